@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs every Debian package Zelto needs to build, test and run headless.
+# Quick when everything is already there: apt is only called for missing packages.
+set -euo pipefail
+
+packages=(
+  build-essential g++ cmake ninja-build pkg-config
+  libsdl2-dev libluajit-5.1-dev libfreetype-dev libglew-dev libgl-dev libgl1-mesa-dri
+  zlib1g-dev libzip-dev liblodepng-dev libstb-dev libmpg123-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,170 @@
+// The log file, duplicate and crash logs, the error protocol and dialog.
+#include "core/log.h"
+
+#include <SDL.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+
+#include "core/engine.h"
+#include "display/window_parent.h"
+#include "files/packed_project.h"
+#include "files/paths.h"
+#include "input/input.h"
+#include "lua/host.h"
+#include "tools/console.h"
+
+namespace {
+
+std::string log_path;
+std::ofstream log_file;
+std::string duplicate_path;
+std::ofstream duplicate_file;
+
+// The file-dialog thread may log a warning while the main thread logs: one
+// lock keeps lines whole. It is held only while a line is written, never
+// across a call that can raise into Lua.
+std::mutex line_lock;
+
+const char* prefix_of(LogSeverity severity) {
+    switch (severity) {
+    case LogSeverity::info: return "  . ";
+    case LogSeverity::warning: return " !! ";
+    case LogSeverity::error: return "ERR ";
+    case LogSeverity::abort: return "ABORT ";
+    }
+    return "";
+}
+
+void write_line(LogSeverity severity, std::string_view message) {
+    std::string line = prefix_of(severity);
+    line.append(message);
+    line.push_back('\n');
+    std::lock_guard lock(line_lock);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    if (log_file.is_open()) log_file.write(line.data(), std::streamsize(line.size())).flush();
+    if (duplicate_file.is_open()) duplicate_file.write(line.data(), std::streamsize(line.size())).flush();
+}
+
+}  // namespace
+
+void log_info(std::string_view message) { write_line(LogSeverity::info, message); }
+
+void log_warning(std::string_view message) { write_line(LogSeverity::warning, message); }
+
+void log_error(std::string_view message) {
+    // Copy first: the message may live in a Lua string that the stop protocol
+    // pops, and raising it below unwinds this frame.
+    std::string text(message);
+    stop_on_error(text);
+    write_line(LogSeverity::error, text);
+    console_write(text, true);
+    std::string title;
+    get_title_dev(&title, nullptr);
+    error_dialog(title, text);
+}
+
+void log_abort(std::string_view message) {
+    write_line(LogSeverity::abort, message);
+    abort_exit();
+}
+
+void abort_exit() {
+    engine_abort();
+}
+
+std::string shown_log_path() { return duplicate_path.empty() ? log_path : duplicate_path; }
+
+void error_dialog(std::string_view name, std::string_view message) {
+    const std::string path = shown_log_path();
+    const std::string title = std::string(name) + " has encountered an error";
+    const std::string text = "Please send this to the developers to help them resolve this issue:\nERR " +
+                             std::string(message) + "\nFull log is available at: " + path;
+
+    enum { copy_and_open = 0, open_folder_answer = 1, terminate = 2 };
+    const SDL_MessageBoxButtonData buttons[] = {
+        {0, terminate, "Terminate"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, copy_and_open, "Copy & Open"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, open_folder_answer, "Open folder"},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    box.window = current_parent_window();
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = 3;
+    box.buttons = buttons;
+    int answer = -1;  // a failed call or a box closed without a button counts as Terminate
+    if (SDL_ShowMessageBox(&box, &answer) != 0) answer = -1;
+
+    if (answer == copy_and_open)
+        set_clipboard(std::string(name) + " error\nERR " + std::string(message));
+    if (answer == copy_and_open || answer == open_folder_answer) open_folder(path);
+    request_quit();
+}
+
+void start_log(const std::string& path) {
+    duplicate_path.clear();
+    log_path = path;
+    if (log_file.is_open()) log_file.close();
+    log_file.clear();
+    log_file.open(path, std::ios::out | std::ios::trunc);
+    const int open_errno = errno;
+    const bool failed_open = !log_file.is_open() || log_file.fail();
+    if (failed_open) log_info("Failed to create log file on start.");
+    log_info("Starting log.");
+    if (failed_open || log_file.fail()) {
+        const int err = failed_open ? open_errno : errno;
+        log_file.close();
+        log_error("Could not create file '" + path + "': " + std::strerror(err) + ".");
+        return;
+    }
+    log_info("Writing to " + path);
+}
+
+void end_log() {
+    log_info("Ending Log.");
+    log_file.close();
+    if (duplicate_file.is_open()) duplicate_file.close();
+}
+
+void duplicate_log(const std::string& name) {
+    const std::string path = find_file(find_free_name(name + "_", ".txt", 3), true);
+    log_info("Duplicating log to " + path);
+    duplicate_path = path;
+    if (duplicate_file.is_open()) {
+        log_info("Closing previous dupe.");
+        duplicate_file.close();
+    }
+    std::ifstream source(log_path, std::ios::in | std::ios::binary);
+    std::lock_guard lock(line_lock);
+    duplicate_file.clear();
+    duplicate_file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+    if (source.is_open() && duplicate_file.is_open()) duplicate_file << source.rdbuf();
+    duplicate_file.flush();
+}
+
+std::string to_hex(uint32_t value, bool whole_bytes, bool prefix) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    int count = 1;
+    while (count < 8 && (value >> (4 * count)) != 0) ++count;
+    if (whole_bytes && count % 2) ++count;
+    std::string text = prefix ? "0x" : "";
+    for (int i = count - 1; i >= 0; --i) text.push_back(digits[(value >> (4 * i)) & 15]);
+    return text;
+}
+
+void set_clipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
+
+std::string get_clipboard() {
+    if (!SDL_HasClipboardText()) return "";
+    char* text = SDL_GetClipboardText();
+    std::string copy = text ? text : "";
+    SDL_free(text);
+    return copy;
+}

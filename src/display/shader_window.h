@@ -1,0 +1,4 @@
+// The OpenGL path of windows with a fragment shader.
+#pragma once
+
+void init_gl_attributes();

@@ -1,0 +1,4 @@
+// The eight draw-state slots.
+#pragma once
+
+void new_state();

@@ -1,0 +1,55 @@
+#include "lua/args.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+template <typename Int>
+Int to_width(double value) {
+    // NaN fails both comparisons and lands on the most negative value too.
+    constexpr double low = double(std::numeric_limits<Int>::min());
+    constexpr double high = -low;  // 2^(bits-1): the first value past the top
+    if (!(value >= low && value < high)) return std::numeric_limits<Int>::min();
+    return Int(value);
+}
+
+}  // namespace
+
+int32_t to_floor32(double value) { return to_width<int32_t>(std::floor(value)); }
+int16_t to_trunc16(double value) { return to_width<int16_t>(std::trunc(value)); }
+int32_t to_trunc32(double value) { return to_width<int32_t>(std::trunc(value)); }
+int64_t to_trunc64(double value) { return to_width<int64_t>(std::trunc(value)); }
+
+std::string arg_string(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING: return lua_tostring(L, index);
+    case LUA_TNUMBER: {
+        // Convert a copy, so the argument itself stays a number.
+        lua_pushvalue(L, index);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+    default: return "";
+    }
+}
+
+std::string lua_value_text(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+    case LUA_TNONE:
+    case LUA_TNIL: return "[nil]";
+    case LUA_TBOOLEAN: return lua_toboolean(L, index) ? "true" : "false";
+    case LUA_TNUMBER:
+    case LUA_TSTRING: {
+        size_t length = 0;
+        lua_pushvalue(L, index);
+        const char* text = lua_tolstring(L, -1, &length);
+        std::string copy(text, length);
+        lua_pop(L, 1);
+        return copy;
+    }
+    default: return std::string("[") + lua_typename(L, lua_type(L, index)) + "]";
+    }
+}

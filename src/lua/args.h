@@ -1,0 +1,41 @@
+// The argument conventions every binding shares.
+//
+// Arguments are read by position; optional ones are recognised by the count
+// passed. Whole numbers are floored or truncated toward zero at a fixed
+// width; a number outside the width's range, or NaN, becomes the width's most
+// negative value. No helper here raises a Lua error.
+#pragma once
+
+#include <lua.hpp>
+
+#include <cstdint>
+#include <string>
+
+inline int arg_count(lua_State* L) { return lua_gettop(L); }
+inline bool arg_given(lua_State* L, int index) { return lua_gettop(L) >= index; }
+
+inline double arg_number(lua_State* L, int index) { return lua_tonumber(L, index); }
+inline bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+
+int32_t to_floor32(double value);
+int16_t to_trunc16(double value);
+int32_t to_trunc32(double value);
+int64_t to_trunc64(double value);
+
+inline int32_t arg_floor(lua_State* L, int index) { return to_floor32(lua_tonumber(L, index)); }
+inline int16_t arg_trunc16(lua_State* L, int index) { return to_trunc16(lua_tonumber(L, index)); }
+inline int32_t arg_trunc32(lua_State* L, int index) { return to_trunc32(lua_tonumber(L, index)); }
+inline int64_t arg_trunc64(lua_State* L, int index) { return to_trunc64(lua_tonumber(L, index)); }
+
+// A colour argument: floored, then the low byte of a signed 16-bit integer.
+inline uint8_t arg_colour(lua_State* L, int index) {
+    return uint8_t(uint16_t(int16_t(arg_floor(L, index))));
+}
+
+// The text of an argument: a number in its Lua text form, a string as it is
+// (up to its first zero byte), anything else "".
+std::string arg_string(lua_State* L, int index);
+
+// Any value as display text: "[nil]" for nil or a missing argument,
+// "[table]", "[function]" and so on for values without a text.
+std::string lua_value_text(lua_State* L, int index);

@@ -1,0 +1,16 @@
+// How a binding is installed: wrapped so that the host always knows which
+// Lua thread called into the engine.
+#pragma once
+
+#include "lua/host.h"
+
+template <lua_CFunction binding>
+int bound(lua_State* L) {
+    LuaThreadScope scope(L);
+    return binding(L);
+}
+
+struct GlobalEntry {
+    const char* name;
+    lua_CFunction function;  // null while the module that provides it is not built
+};

@@ -1,0 +1,499 @@
+// The Lua host.
+#include "lua/host.h"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "core/engine.h"
+#include "core/log.h"
+#include "core/time.h"
+#include "files/packed_project.h"
+#include "files/paths.h"
+#include "input/input.h"
+#include "lua/register.h"
+#include "tools/console.h"
+#include "tools/watch.h"
+
+namespace {
+
+struct LuaHost {
+    lua_State* L = nullptr;
+    bool ready = false;
+    bool running = false;
+    bool crashed = false;
+    bool in_guarded_call = false;
+    bool run_requested = false;
+    std::string main_script;
+    int exe_argc = 0;
+    char** exe_argv = nullptr;
+    std::vector<lua_State*> require_states;
+    std::vector<std::string> running_files;
+    std::set<std::string> required_once;
+};
+
+LuaHost host;
+lua_State* active_thread = nullptr;
+
+// Text of an error value; values without one get a description instead of
+// failing.
+std::string error_text(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+// Keeps only the game's frames of a traceback, outermost first, down to
+// the frame where the error arose.
+std::string filtered_frames(const std::string& message, const std::string& traceback) {
+    size_t cut = 0;
+    bool keep_any = true;
+    const size_t first = message.find(':');
+    const size_t second = first == std::string::npos ? std::string::npos : message.find(':', first + 1);
+    if (second != std::string::npos) {
+        const size_t at = traceback.rfind(message.substr(0, second));
+        if (at == std::string::npos) keep_any = false;
+        else cut = at >= 2 ? at - 2 : 0;
+    }
+    std::string frames;
+    if (!keep_any) return frames;
+    size_t search_end = traceback.size();
+    while (search_end > 0) {
+        const size_t newline = traceback.rfind('\n', search_end - 1);
+        if (newline == std::string::npos || newline < cut) break;
+        size_t line_end = traceback.find('\n', newline + 1);
+        if (line_end == std::string::npos) line_end = traceback.size();
+        const std::string line = traceback.substr(newline + 1, line_end - newline - 1);
+        if (!(line.size() >= 4 && line.compare(0, 4, "\t[C]") == 0)) frames += line + "\n";
+        if (newline == 0) break;
+        search_end = newline;
+    }
+    return frames;
+}
+
+int message_handler(lua_State* L) {
+    const std::string message = error_text(L, 1);
+    if (message == stop_marker) {
+        lua_pushstring(L, "STOP");
+        return 1;
+    }
+    host.crashed = true;
+    std::string traceback;
+    lua_getglobal(L, "traceback");
+    if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0 && lua_isstring(L, -1))
+        traceback = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    const std::string text = message + "\n\n" + "Stack traceback: \n" + filtered_frames(message, traceback);
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+// Raises a string into the running Lua code; never returns.
+[[noreturn]] void raise_text(const std::string& text) {
+    lua_State* L = current_lua_thread();
+    lua_pushlstring(L, text.data(), text.size());
+    lua_error(L);
+    __builtin_unreachable();
+}
+
+int is_table(lua_State* L) {
+    lua_pushboolean(L, lua_istable(L, 1));
+    return 1;
+}
+
+struct StringBuffer {
+    const std::string* text;
+    bool done;
+};
+
+const char* string_reader(lua_State*, void* data, size_t* size) {
+    auto* buffer = static_cast<StringBuffer*>(data);
+    if (buffer->done) {
+        *size = 0;
+        return nullptr;
+    }
+    buffer->done = true;
+    *size = buffer->text->size();
+    return buffer->text->data();
+}
+
+// Pops the entry that require_script pushed, on every way out.
+struct RequireEntry {
+    explicit RequireEntry(lua_State* L) { host.require_states.push_back(L); }
+    ~RequireEntry() { host.require_states.pop_back(); }
+};
+
+// Finds an upvalue of _S[field] by name among the first `last` upvalues and
+// leaves the function and the found value pushed; false (stack unchanged)
+// when there is none.
+bool push_wrapper_upvalue(lua_State* L, const char* field, const char* upvalue, int last, int* index) {
+    lua_getglobal(L, "_S");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_getfield(L, -1, field);
+    lua_remove(L, -2);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    for (int n = 1; n <= last; ++n) {
+        const char* name = lua_getupvalue(L, -1, n);
+        if (!name) break;
+        if (std::strcmp(name, upvalue) == 0) {
+            *index = n;
+            return true;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return false;
+}
+
+}  // namespace
+
+LuaThreadScope::LuaThreadScope(lua_State* L) : previous_(active_thread) { active_thread = L; }
+LuaThreadScope::~LuaThreadScope() { active_thread = previous_; }
+
+lua_State* current_lua_thread() { return active_thread ? active_thread : host.L; }
+
+lua_State* lua_host_state() { return host.L; }
+
+bool lua_code_running() { return host.in_guarded_call; }
+
+void set_exe_args(int argc, char** argv) {
+    host.exe_argc = argc;
+    host.exe_argv = argv;
+}
+
+void create_lua_state() {
+    host.L = luaL_newstate();
+    if (!host.L) {
+        log_error("Could not create new lua state.");
+        return;
+    }
+    lua_pushcfunction(host.L, is_table);
+    lua_setglobal(host.L, "is_table");
+    register_lua_api(host.L);
+    if (host.exe_argc >= 1) {
+        lua_createtable(host.L, host.exe_argc, 0);
+        for (int i = 0; i < host.exe_argc; ++i) {
+            lua_pushstring(host.L, host.exe_argv[i] ? host.exe_argv[i] : "");
+            lua_rawseti(host.L, -2, i);
+        }
+        lua_setglobal(host.L, "EXE_ARGS");
+    }
+    host.ready = true;
+}
+
+void close_lua_state() {
+    if (host.L && host.running) call_lua_global("_shutdown");
+    if (host.L) lua_close(host.L);
+    host.L = nullptr;
+    host.running = false;
+    host.ready = false;
+}
+
+void reset_lua_state() {
+    close_lua_state();
+    host.require_states.clear();
+    host.running_files.clear();
+    host.required_once.clear();
+    create_lua_state();
+}
+
+int lua_pcall_guarded(lua_State* L, int nargs, int nresults) {
+    const bool was_guarded = host.in_guarded_call;
+    host.in_guarded_call = true;
+    const int base = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, message_handler);
+    lua_insert(L, base);
+    int status;
+    {
+        LuaThreadScope scope(L);
+        status = lua_pcall(L, nargs, nresults, base);
+    }
+    lua_remove(L, base);
+    host.in_guarded_call = false;
+    if (status != 0) {
+        const std::string text = error_text(L, -1);
+        if (text != "STOP") log_error(text);
+        lua_pop(L, 1);
+    }
+    host.in_guarded_call = was_guarded;
+    return status;
+}
+
+int run_lua_string(const std::string& text) {
+    lua_State* L = host.L;
+    if (!L) return LUA_ERRRUN;
+    // Source text only: precompiled bytecode could break out of the sandbox.
+    const int status = luaL_loadbufferx(L, text.data(), text.size(), text.c_str(), "t");
+    if (status != 0) {
+        const std::string message = error_text(L, -1);
+        lua_pop(L, 1);
+        log_error(message);
+        return status;
+    }
+    return lua_pcall_guarded(L, 0, LUA_MULTRET);
+}
+
+bool call_lua_global(const char* name) {
+    lua_State* L = host.L;
+    if (!L) return false;
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pcall_guarded(L, 0, 0);
+    if (!host.L) return true;  // the call ended with the state closed
+    lua_getglobal(L, "lib_call");
+    if (lua_isfunction(L, -1)) {
+        lua_pushstring(L, name);
+        lua_pcall_guarded(L, 1, 0);
+    } else {
+        lua_pop(L, 1);
+    }
+    return true;
+}
+
+bool call_lua_global_args(const char* name, const std::vector<std::string>& args) {
+    lua_State* L = host.L;
+    if (!L) return false;
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    for (const std::string& arg : args) lua_pushlstring(L, arg.data(), arg.size());
+    lua_pcall_guarded(L, int(args.size()), 0);
+    return true;
+}
+
+void call_lua_event(const char* name, const std::vector<std::string>& args) {
+    lua_State* L = host.L;
+    if (!L || !host.running) return;
+    lua_getglobal(L, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    auto push_args = [&](bool log_them) {
+        for (const std::string& arg : args) {
+            if (log_them) log_info(arg);
+            if (arg.empty()) lua_pushnil(L);
+            else lua_pushlstring(L, arg.data(), arg.size());
+        }
+    };
+    push_args(true);
+    lua_pcall_guarded(L, int(args.size()), 0);
+    lua_getglobal(L, "lib_call");
+    if (lua_isfunction(L, -1)) {
+        lua_pushstring(L, name);
+        push_args(false);
+        lua_pcall_guarded(L, int(args.size()) + 1, 0);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+bool lua_run_status(bool* crashed) {
+    if (crashed) *crashed = host.crashed;
+    return host.running;
+}
+
+void stop_program(bool crashed) {
+    if (!host.running) return;
+    host.running = false;
+    host.crashed = crashed;
+    focus_console();
+    console_write("Stopped.", false);
+    stop_all_channels();
+    if (crashed) {
+        duplicate_log("crash_log");
+        request_quit();
+        return;
+    }
+    request_quit();
+    if (host.in_guarded_call) raise_text(stop_marker);
+}
+
+bool stop_on_error(const std::string& text) {
+    stop_program(true);
+    if (host.in_guarded_call) raise_text(text);
+    return false;
+}
+
+void resume_program() {
+    host.running = true;
+    host.crashed = false;
+    console_write("Resuming...", false);
+}
+
+void set_main_script(const std::string& path) {
+    host.main_script = path;
+    if (!host.main_script.ends_with(".lua")) host.main_script += ".lua";
+}
+
+void run_main_script() {
+    host.run_requested = host.in_guarded_call;
+    if (host.run_requested) return;
+    host.running = false;
+    if (host.main_script.empty()) {
+        log_error("Can't run: nothing is loaded.");
+        request_quit();
+        return;
+    }
+    engine_reset();
+    log_info("Running...");
+    console_write("Running...", false);
+    lua_State* L = host.L;
+    if (!L) return;
+    host.running_files.push_back(host.main_script);
+    if (load_lua_file(L, host.main_script)) {
+        const std::string message = error_text(L, -1);
+        lua_pop(L, 1);
+        host.running_files.pop_back();
+        log_error(message);
+        return;
+    }
+    set_project(host.main_script);
+    host.running = true;
+    host.crashed = false;
+    lua_pcall_guarded(L, 0, 0);
+    host.running_files.pop_back();
+    if (host.running) call_lua_global("_init");
+}
+
+void lua_frame() {
+    if (host.run_requested) run_main_script();
+    if (host.running) lua_update_draw();
+}
+
+void lua_update_draw() {
+    const bool has_update = call_lua_global("_update");
+    prof_mark("lua_update");
+    const bool has_draw = call_lua_global("_draw");
+    prof_mark("lua_draw");
+    if (host.L && lua_gc(host.L, LUA_GCSTEP, 16)) lua_gc(host.L, LUA_GCRESTART, 0);
+    if (!has_update && !has_draw) stop_program(false);
+}
+
+int lua_memory_kb() { return host.L ? lua_gc(host.L, LUA_GCCOUNT, 0) : 0; }
+
+bool load_lua_file(lua_State* L, const std::string& path) {
+    const std::string packed = read_project_file(path);
+    if (!packed.empty()) {
+        StringBuffer buffer{&packed, false};
+        return lua_loadx(L, string_reader, &buffer, path.c_str(), "t") != 0;
+    }
+    std::string file = path;
+    std::string extension = ".lua";
+    const std::string found = find_file_ext(file, extension, false);
+    return luaL_loadfilex(L, found.c_str(), "t") != 0;
+}
+
+void require_script(lua_State* L, std::string& path, bool once) {
+    RequireEntry entry(L);
+    if (!(path.size() > 3 && path.ends_with(".lua"))) path += ".lua";
+    if (once) {
+        if (host.required_once.count(path)) return;
+        host.required_once.insert(path);
+    }
+    watch_register(path, 'l', 2, false);
+}
+
+bool load_required_file(lua_State* state, const std::string& path) {
+    lua_State* L = state;
+    bool keep_results = true;
+    if (!L && !host.require_states.empty()) L = host.require_states.back();
+    if (!L) {
+        L = host.L;
+        keep_results = false;
+    }
+    if (!L) return false;
+    host.running_files.push_back(path);
+    if (load_lua_file(L, path)) {
+        const std::string message = error_text(L, -1);
+        lua_pop(L, 1);
+        host.running_files.pop_back();
+        log_error("require failed: " + message);
+        return false;
+    }
+    lua_pcall_guarded(L, 0, keep_results ? LUA_MULTRET : 0);
+    host.running_files.pop_back();
+    return true;
+}
+
+void watch_current_script() {
+    if (host.running_files.empty()) return;
+    watch_register(host.running_files.back(), 'l', 0, true);
+}
+
+void update_print_pattern(char16_t symbol) {
+    lua_State* L = host.L;
+    if (!L) return;
+    int index = 0;
+    if (!push_wrapper_upvalue(L, "print", "_repptrn", 7, &index)) return;
+    lua_pop(L, 1);
+    if (symbol == 0) {
+        lua_pushnil(L);
+    } else {
+        // The symbol becomes part of a Lua pattern: escape it so that '%' or
+        // '.' mean themselves.
+        std::string pattern;
+        if (symbol < 0x80) {
+            if (std::strchr("^$()%.[]*+-?", char(symbol))) pattern += '%';
+            pattern += char(symbol);
+        } else if (symbol < 0x800) {
+            pattern += char(0xC0 | (symbol >> 6));
+            pattern += char(0x80 | (symbol & 0x3F));
+        } else if (symbol < 0xD800 || symbol > 0xDFFF) {
+            pattern += char(0xE0 | (symbol >> 12));
+            pattern += char(0x80 | ((symbol >> 6) & 0x3F));
+            pattern += char(0x80 | (symbol & 0x3F));
+        } else {
+            lua_pop(L, 1);
+            return;  // an unpaired surrogate has no UTF-8 form
+        }
+        pattern += "(%d)";
+        lua_pushlstring(L, pattern.data(), pattern.size());
+    }
+    lua_setupvalue(L, -2, index);
+    lua_pop(L, 1);
+}
+
+void call_watch_callback(const std::string& pattern, const std::string& file, const std::string& name) {
+    lua_State* L = host.L;
+    if (!L) return;
+    int index = 0;
+    if (!push_wrapper_upvalue(L, "watch", "_watch_callback", 4, &index)) return;
+    lua_remove(L, -2);
+    lua_pushlstring(L, pattern.data(), pattern.size());
+    lua_pushlstring(L, file.data(), file.size());
+    if (name.empty()) lua_pushnil(L);
+    else lua_pushlstring(L, name.data(), name.size());
+    lua_pcall_guarded(L, 3, 0);
+}
+
+void call_askfile_callback(const std::vector<std::string>& paths) {
+    lua_State* L = host.L;
+    if (!L) return;
+    int index = 0;
+    if (!push_wrapper_upvalue(L, "askfile", "_foo", 4, &index)) return;
+    lua_remove(L, -2);
+    for (const std::string& path : paths) lua_pushlstring(L, path.data(), path.size());
+    lua_pcall_guarded(L, int(paths.size()), 0);
+}
+
+bool unwind_lua_for_abort() {
+    if (!host.in_guarded_call) return false;
+    raise_text(stop_marker);
+}

@@ -1,0 +1,8 @@
+// Opening a folder, a file or a URL with the desktop's default program.
+#pragma once
+
+#include <string>
+
+// Starts "xdg-open" with the target as its one argument (never through a
+// shell). False when the program could not be started.
+bool open_with_desktop(const std::string& target);

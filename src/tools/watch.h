@@ -1,0 +1,9 @@
+// The watch list: loaded resources that are reloaded when their files change.
+#pragma once
+
+#include <string>
+
+void watch_reset();
+// Watches a path under a one-letter resource type. Mode 0 notes the file,
+// 1 reloads it when it changes, 2 also loads it now.
+int watch_register(const std::string& path, char type, int mode, bool record);

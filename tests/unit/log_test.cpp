@@ -1,0 +1,65 @@
+// to_hex and the argument conversions every binding shares.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/log.h"
+#include "lua/args.h"
+
+TEST(ToHex, FormatsValuesAsTheLogAndHexShowThem) {
+    struct Case {
+        uint32_t value;
+        bool whole_bytes, prefix;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {0, true, true, "0x00"},        {0, false, true, "0x0"},       {10, true, true, "0x0A"},
+        {10, false, true, "0xA"},       {10, false, false, "A"},       {10, true, false, "0A"},
+        {256, true, false, "0100"},     {4096, true, true, "0x1000"},  {0xFFFFFFFF, true, true, "0xFFFFFFFF"},
+        {0xFFFFFFFE, true, true, "0xFFFFFFFE"}, {0x12345, true, true, "0x012345"}, {0x12345, false, true, "0x12345"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(to_hex(c.value, c.whole_bytes, c.prefix), c.expected) << "value " << c.value;
+}
+
+TEST(ArgumentConversions, FloorTruncateAndOutOfRange) {
+    EXPECT_EQ(to_floor32(2.7), 2);
+    EXPECT_EQ(to_floor32(-2.3), -3);
+    EXPECT_EQ(to_trunc32(2.7), 2);
+    EXPECT_EQ(to_trunc32(-2.3), -2);
+    EXPECT_EQ(to_trunc32(2147483647.9), 2147483647);
+    EXPECT_EQ(to_trunc32(2147483648.0), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(to_trunc32(std::nan("")), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(to_trunc16(40000), std::numeric_limits<int16_t>::min());
+    EXPECT_EQ(to_trunc16(-1.5), -1);
+    EXPECT_EQ(to_trunc64(1e30), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(to_trunc64(-4294967296.5), -4294967296LL);
+    EXPECT_EQ(to_floor32(-1e10), std::numeric_limits<int32_t>::min());
+}
+
+TEST(ArgumentConversions, TextsOfLuaValues) {
+    lua_State* L = luaL_newstate();
+    lua_pushnumber(L, 3);
+    lua_pushnumber(L, 0.5);
+    lua_pushboolean(L, 1);
+    lua_newtable(L);
+    lua_pushnil(L);
+    lua_pushlstring(L, "ab\0cd", 5);
+    EXPECT_EQ(arg_string(L, 1), "3");
+    EXPECT_EQ(lua_type(L, 1), LUA_TNUMBER) << "the argument itself stays a number";
+    EXPECT_EQ(arg_string(L, 2), "0.5");
+    EXPECT_EQ(arg_string(L, 3), "");
+    EXPECT_EQ(arg_string(L, 4), "");
+    EXPECT_EQ(arg_string(L, 6), "ab") << "a text is taken up to its first zero byte";
+    EXPECT_EQ(arg_string(L, 9), "");
+    EXPECT_EQ(lua_value_text(L, 1), "3");
+    EXPECT_EQ(lua_value_text(L, 3), "true");
+    EXPECT_EQ(lua_value_text(L, 4), "[table]");
+    EXPECT_EQ(lua_value_text(L, 5), "[nil]");
+    EXPECT_EQ(lua_value_text(L, 9), "[nil]");
+    lua_pushstring(L, "12");
+    EXPECT_EQ(arg_floor(L, 7), 12);
+    EXPECT_EQ(arg_floor(L, 3), 0) << "a boolean passed as a number is 0";
+    lua_close(L);
+}
