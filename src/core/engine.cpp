@@ -103,7 +103,9 @@ void engine_init(int argc, char** argv) {
     set_default_psyms();
     log_info("All systems initialized.");
     log_info("");
-    set_main_script(main_script);
+    // Without "data.zlt" no main script is set: the run reports that nothing
+    // is loaded and the program ends.
+    if (project_loaded()) set_main_script(main_script);
     run_main_script();
     // The reset before the run clears the quit flag that SDL's failure set:
     // without SDL the program still ends after its first frame.

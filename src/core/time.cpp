@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/log.h"
+#include "core/math.h"
 
 namespace {
 
@@ -32,6 +33,11 @@ std::atomic<uint32_t> time_origin{0};
 std::unordered_map<std::string, uint32_t> profiler_sections;
 uint32_t last_mark = 0;
 
+// A wait in whole milliseconds, truncated like every time argument: a
+// duration too long for 32 bits (or NaN) becomes the most negative value and
+// so does not wait at all.
+int32_t wait_milliseconds(double seconds) { return math_trunc32(seconds * 1000); }
+
 std::optional<CalendarParts> parts_of(const std::tm* tm) {
     if (!tm) return std::nullopt;
     return CalendarParts{tm->tm_sec,  tm->tm_min,         tm->tm_hour, tm->tm_mday,
@@ -40,7 +46,15 @@ std::optional<CalendarParts> parts_of(const std::tm* tm) {
 
 }  // namespace
 
-uint32_t get_ticks() { return uint32_t(SDL_GetTicks64()); }
+// Milliseconds floored from SDL's performance counter. SDL2's own tick count
+// truncates the nanosecond part of a difference toward zero, so it can run a
+// millisecond ahead and a limited frame would measure 15 ms for a 16 ms wait.
+uint32_t get_ticks() {
+    static const uint64_t start = SDL_GetPerformanceCounter();
+    static const uint64_t frequency = SDL_GetPerformanceFrequency();
+    const uint64_t elapsed = SDL_GetPerformanceCounter() - start;
+    return uint32_t(uint64_t((unsigned __int128)elapsed * 1000 / frequency));
+}
 
 void time_init() {
     clock_state.last_frame_length = 33;
@@ -95,17 +109,16 @@ double time_left_in_frame() {
 }
 
 void sleep_seconds(double seconds) {
-    const double ms = seconds * 1000;
-    if (!(ms >= 1)) return;
-    SDL_Delay(ms >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(ms));
+    const int32_t ms = wait_milliseconds(seconds);
+    if (ms >= 1) SDL_Delay(uint32_t(ms));
 }
 
 void freeze_time(double seconds) {
-    const double ms = seconds * 1000;
-    if (!(ms >= 1)) return;
-    const uint32_t wait = ms >= 4294967295.0 ? 0xFFFFFFFFu : uint32_t(ms);
-    SDL_Delay(wait);
-    clock_state.previous_frame_end += wait;
+    const int32_t ms = wait_milliseconds(seconds);
+    if (ms < 1) return;
+    SDL_Delay(uint32_t(ms));
+    // The frozen time counts neither in the next dt nor in the rings.
+    clock_state.previous_frame_end += uint32_t(ms);
 }
 
 double average_fps() {

@@ -1,6 +1,6 @@
 // Game time, the frame limiter, frame-rate rings, profiler sections and
-// calendar time. Every clock runs on SDL's millisecond tick counter, in
-// unsigned 32-bit arithmetic.
+// calendar time. Every clock runs on one millisecond tick counter (floored
+// from SDL's performance counter), in unsigned 32-bit arithmetic.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,8 @@ uint32_t target_frame_length();
 
 uint32_t get_ticks();
 // Seconds since the time origin. Also read on the audio thread: it touches
-// only the origin, which is atomic.
+// only the origin, which is atomic, and the counter, whose start is a
+// thread-safe static.
 double get_time();
 double get_dt();
 double get_frame_start();

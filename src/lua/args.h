@@ -27,9 +27,11 @@ inline int16_t arg_trunc16(lua_State* L, int index) { return to_trunc16(lua_tonu
 inline int32_t arg_trunc32(lua_State* L, int index) { return to_trunc32(lua_tonumber(L, index)); }
 inline int64_t arg_trunc64(lua_State* L, int index) { return to_trunc64(lua_tonumber(L, index)); }
 
-// A colour argument: floored, then the low byte of a signed 16-bit integer.
+// A colour argument: floored, then the low byte of a signed 16-bit integer;
+// outside that width it is the most negative value, whose low byte is 0.
 inline uint8_t arg_colour(lua_State* L, int index) {
-    return uint8_t(uint16_t(int16_t(arg_floor(L, index))));
+    const int32_t value = arg_floor(L, index);
+    return value < INT16_MIN || value > INT16_MAX ? 0 : uint8_t(value);
 }
 
 // The text of an argument: a number in its Lua text form, a string as it is

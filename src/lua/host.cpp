@@ -396,7 +396,9 @@ bool load_lua_file(lua_State* L, const std::string& path) {
     }
     std::string file = path;
     std::string extension = ".lua";
-    const std::string found = find_file_ext(file, extension, false);
+    // Probe only: a missing script is reported once, by Lua's own load
+    // error naming the path, not a second time by the search.
+    const std::string found = find_file_ext(file, extension, true);
     return luaL_loadfilex(L, found.c_str(), "t") != 0;
 }
 

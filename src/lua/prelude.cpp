@@ -211,11 +211,19 @@ local function _rawsrand(s)
   v = bxor_(Dv, bxor_(x, lshift(x, 11)))
 end
 
+-- The output product in 32-bit pieces: as one double it would lose its low
+-- bits, and draws taken modulo small numbers would stop being random.
+local function mul32(a, b)
+  local alo, ahi = band_(a, 0xffff), rshift(a, 16)
+  local blo, bhi = band_(b, 0xffff), rshift(b, 16)
+  return tobit(alo * blo + lshift(tobit(alo * bhi + ahi * blo), 16))
+end
+
 local function _rawrnd()
   local t = bxor_(x, rshift(x, 7))
   x, y, z, w = y, z, w, v
   v = bxor_(bxor_(v, lshift(v, 6)), bxor_(t, lshift(t, 13)))
-  return band_((y * 2 + 1) * v, 0x7fffffff)
+  return band_(mul32(tobit(y * 2 + 1), v), 0x7fffffff)
 end
 
 function init_rng()

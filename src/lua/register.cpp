@@ -7,7 +7,19 @@
 
 #include "core/engine.h"
 #include "core/log_lua.h"
+#include "core/random_lua.h"
+#include "core/system_lua.h"
+#include "core/memory_chunks_lua.h"
 #include "core/time_lua.h"
+#include "files/dialogs_lua.h"
+#include "files/banks_lua.h"
+#include "files/file_io_lua.h"
+#include "files/packed_project_lua.h"
+#include "files/paths_lua.h"
+#include "graphics/draw_state_lua.h"
+#include "graphics/palettes_lua.h"
+#include "graphics/pixels_lua.h"
+#include "graphics/surfaces_lua.h"
 #include "lua/bind.h"
 #include "lua/host.h"
 #include "lua/host_lua.h"
@@ -28,7 +40,7 @@ constexpr RegistrationStep snippet(const char* text) { return {nullptr, nullptr,
 
 const RegistrationStep registration_order[] = {
     global("require", bound<l_require>),
-    absent("_o_srand"), absent("_o_rnd"), absent("_o_irnd"),
+    global("_o_srand", bound<l_o_srand>), global("_o_rnd", bound<l_o_rnd>), global("_o_irnd", bound<l_o_irnd>),
     global("fpslimit", bound<l_fpslimit>), global("t", bound<l_t>), global("dt", bound<l_dt>),
     global("time", bound<l_t>), global("delta", bound<l_dt>), global("fst", bound<l_fst>),
     global("sleep", bound<l_sleep>), global("freeze", bound<l_freeze>), global("fps", bound<l_fps>),
@@ -38,23 +50,28 @@ const RegistrationStep registration_order[] = {
     global("logdupe", bound<l_logdupe>), global("hex", bound<l_hex>), global("assert", bound<l_assert>),
     global("abort", bound<l_abort>), global("abort_brutal", bound<l_abort_brutal>),
     global("clipboard", bound<l_clipboard>),
-    absent("newchk"), absent("delchk"), absent("modchk"), absent("chunk"), absent("chkinfo"), absent("wipe"),
-    absent("write"), absent("read"), absent("transfer"), absent("memcpy"), absent("memset"), absent("memsbs"),
-    absent("peek"), absent("peek2"), absent("peek4"), absent("poke"), absent("poke2"), absent("poke4"),
-    absent("camera"), absent("tcamera"), absent("clip"), absent("color"), absent("pal"), absent("blend"),
-    absent("palette"), absent("rgb"), absent("hsv"),
-    absent("newsrf"), absent("delsrf"), absent("expsrf"), absent("target"), absent("srfname"), absent("srfmem"),
-    absent("srfsize"),
+    global("newchk", bound<l_newchk>), global("delchk", bound<l_delchk>), global("modchk", bound<l_modchk>),
+    global("chunk", bound<l_chunk>), global("chkinfo", bound<l_chkinfo>), global("wipe", bound<l_wipe>),
+    global("write", bound<l_write>), global("read", bound<l_read>), global("transfer", bound<l_transfer>),
+    global("memcpy", bound<l_memcpy>), global("memset", bound<l_memset>), global("memsbs", bound<l_memsbs>),
+    global("peek", bound<l_peek>), global("peek2", bound<l_peek2>), global("peek4", bound<l_peek4>),
+    global("poke", bound<l_poke>), global("poke2", bound<l_poke2>), global("poke4", bound<l_poke4>),
+    global("camera", bound<l_camera>), global("tcamera", bound<l_tcamera>), global("clip", bound<l_clip>),
+    global("color", bound<l_color>), global("pal", bound<l_pal>), global("blend", bound<l_blend>),
+    global("palette", bound<l_palette>), global("rgb", bound<l_rgb>), global("hsv", bound<l_hsv>),
+    global("newsrf", bound<l_newsrf>), global("delsrf", bound<l_delsrf>), global("expsrf", bound<l_expsrf>),
+    global("target", bound<l_target>), global("srfname", bound<l_srfname>), global("srfmem", bound<l_srfmem>),
+    global("srfsize", bound<l_srfsize>),
     absent("srfshot"),
     absent("newwin"), absent("delwin"), absent("window"),
     absent("flip"),
     absent("winspec"),
-    absent("fillp"), absent("cls"),
+    global("fillp", bound<l_fillp>), global("cls", bound<l_cls>),
     absent("rectfill"), absent("rect"), absent("circfill"), absent("circ"), absent("rrectfill"), absent("rrect"),
     absent("ovalfill"), absent("oval"), absent("trifill"), absent("tri"), absent("line"),
-    absent("pset"), absent("pget"),
+    global("pset", bound<l_pset>), global("pget", bound<l_pget>),
     absent("spritesheet"), absent("sprgrid"),
-    absent("palt"),
+    global("palt", bound<l_palt>),
     absent("sfillp"), absent("spr"),
     absent("aspr"), absent("asspr"),
     absent("sspr"), absent("sset"), absent("sget"),
@@ -66,31 +83,35 @@ const RegistrationStep registration_order[] = {
     absent("shader"),
     absent("shdrf"), absent("shdrf2"), absent("shdrf3"), absent("shdrf4"), absent("shdri"), absent("shdri2"),
     absent("shdri3"), absent("shdri4"), absent("shdrsrf"),
-    absent("newbnk"), absent("delbnk"), absent("expbnk"), absent("bank"), absent("bnksize"), absent("bset"),
-    absent("bget"),
+    global("newbnk", bound<l_newbnk>), global("delbnk", bound<l_delbnk>), global("expbnk", bound<l_expbnk>),
+    global("bank", bound<l_bank>), global("bnksize", bound<l_bnksize>), global("bset", bound<l_bset>),
+    global("bget", bound<l_bget>),
     absent("quit"), absent("quitting"), absent("controls"), absent("defbtn"), absent("inpnum"), absent("btn"),
     absent("btnp"), absent("btnr"), absent("btnv"), absent("btnclr"), absent("allinputs"), absent("usingctrlr"),
     absent("btnlbl"), absent("btnlbls"), absent("txtinp"), absent("catchtxt"), absent("catchinput"),
     absent("mouse"), absent("ctrlr"), absent("rumble"),
     global("zelto_step", bound<l_zelto_step>),
     absent("export"),
-    absent("restype"),
+    global("restype", bound<l_restype>),
     global("reset", bound<l_reset>),
-    absent("sysbat"), absent("syslang"), absent("config"), absent("url"),
+    global("sysbat", bound<l_sysbat>), global("syslang", bound<l_syslang>), global("config", bound<l_config>),
+    global("url", bound<l_url>),
     global("load", bound<l_load>), global("run", bound<l_run>), global("stop", bound<l_stop>),
     global("step", bound<l_step>), global("resume", bound<l_resume>), global("mem", bound<l_mem>),
     global("execute", bound<l_execute>),
     absent("newsfx"), absent("newmus"), absent("delsfx"), absent("delmus"), absent("sfxvol"), absent("musvol"),
     absent("sfxlen"), absent("muslen"), absent("sfx"), absent("music"), absent("nxtmusic"), absent("lockaudio"),
     absent("unlockaudio"), absent("chnlfx"), absent("chnlprog"),
-    absent("cd"), absent("ls"), absent("mkdir"), absent("folder"), absent("desktop_path"), absent("pref_path"),
-    absent("namefind"),
-    absent("file"), absent("encfile"), absent("afile"),
-    absent("rm"), absent("isfile"), absent("isfolder"),
+    global("cd", bound<l_cd>), global("ls", bound<l_ls>), global("mkdir", bound<l_mkdir>),
+    global("folder", bound<l_folder>), global("desktop_path", bound<l_desktop_path>),
+    global("pref_path", bound<l_pref_path>),
+    global("namefind", bound<l_namefind>),
+    global("file", bound<l_file>), global("encfile", bound<l_encfile>), global("afile", bound<l_afile>),
+    global("rm", bound<l_rm>), global("isfile", bound<l_isfile>), global("isfolder", bound<l_isfolder>),
     absent("watch"),
     global("watch_me", bound<l_watch_me>),
     absent("toggle_watch"), absent("unwatch"),
-    absent("askfile"), absent("close_askfile"),
+    global("askfile", bound<l_askfile>), global("close_askfile", bound<l_close_askfile>),
     snippet(watch_snippet), snippet(unwatch_snippet), snippet(askfile_snippet),
     absent("newgif"), absent("gifframe"), absent("endgif"), absent("giflen"), absent("gifstream"), absent("help"),
     absent("man"), absent("changelog"), absent("mantxt"),

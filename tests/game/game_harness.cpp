@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -15,71 +16,44 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-void GameTest::SetUp() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    dir = fs::temp_directory_path() / ("zelto-game-" + std::to_string(getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    fs::copy_file(ZELTO_EXE, dir / "zelto");
-}
+namespace {
 
-void GameTest::TearDown() {
-    if (!HasFailure()) fs::remove_all(dir);
-    else std::cerr << "game folder kept at " << dir << "\n";
-}
-
-void GameTest::write_file(const std::string& name, const std::string& content) {
-    const fs::path path = dir / name;
+void write_into(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-std::string GameTest::read_file(const std::string& name) const {
-    std::ifstream in(dir / name, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+struct Spawned {
+    int exit_status = -1;
+    bool timed_out = false;
+};
 
-bool GameTest::file_exists(const std::string& name) const { return fs::exists(dir / name); }
-
-GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std::string, std::string>>& env,
-                      const std::vector<std::string>& args) {
-    std::vector<std::string> environment = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        if (entry.starts_with("SDL_VIDEODRIVER=") || entry.starts_with("SDL_AUDIODRIVER=")) continue;
-        environment.push_back(entry);
-    }
-    for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& e : environment) envp.push_back(e.data());
+// Runs a program with its standard output (and error) in files, waiting at
+// most the time limit.
+Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                       const std::string& out_path, const std::string& err_path, const std::string& workdir,
+                       double time_limit_seconds) {
+    std::vector<std::string> args = arguments, env = environment;
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    std::string exe = (dir / "zelto").string();
-    std::vector<std::string> arguments = {exe};
-    arguments.insert(arguments.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const std::string out_path = (dir / "stdout.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err_path.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // Run from another folder: the runtime must find its files beside itself.
-    posix_spawn_file_actions_addchdir_np(&actions, "/");
+    posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
 
-    GameRun result;
+    Spawned result;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        ADD_FAILURE() << "could not start the runtime";
+        ADD_FAILURE() << "could not start " << arguments[0];
         return result;
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(time_limit_seconds);
@@ -96,6 +70,118 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (!result.timed_out && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
+    return result;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+void GameTest::SetUp() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    dir = fs::temp_directory_path() / ("zelto-game-" + std::to_string(getpid()) + "-" + name);
+    pack_dir = dir.string() + ".pack";
+    data_home = dir.string() + ".home";
+    for (const fs::path& folder : {dir, pack_dir, data_home}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    fs::copy_file(ZELTO_EXE, dir / "zelto");
+}
+
+void GameTest::TearDown() {
+    if (!HasFailure()) {
+        for (const fs::path& folder : {dir, pack_dir, data_home}) fs::remove_all(folder);
+    } else {
+        std::cerr << "game folder kept at " << dir << " (packed sources at " << pack_dir << ")\n";
+    }
+}
+
+void GameTest::write_file(const std::string& name, const std::string& content) {
+    write_disk_file(name, content);
+    write_packed_file(name, content);
+}
+
+void GameTest::write_disk_file(const std::string& name, const std::string& content) {
+    write_into(dir / name, content);
+}
+
+void GameTest::write_packed_file(const std::string& name, const std::string& content) {
+    write_into(pack_dir / name, content);
+    if (std::find(packed_names.begin(), packed_names.end(), name) == packed_names.end())
+        packed_names.push_back(name);
+}
+
+std::string GameTest::read_file(const std::string& name) const { return slurp(dir / name); }
+
+bool GameTest::file_exists(const std::string& name) const { return fs::exists(dir / name); }
+
+int GameTest::pack(const std::vector<std::string>& args, std::string* errors) {
+    const std::string pack_exe = ZELTO_PACK_EXE;
+    if (pack_exe.empty()) {
+        ADD_FAILURE() << "zelto-pack was not built";
+        return -1;
+    }
+    std::vector<std::string> arguments = {pack_exe};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    const std::string out_path = pack_dir.string() + "-out.txt", err_path = pack_dir.string() + "-err.txt";
+    const Spawned done = spawn_and_wait(arguments, {"PATH=/usr/bin:/bin"}, out_path, err_path, dir.string(), 60);
+    if (errors) *errors = slurp(err_path);
+    fs::remove(out_path);
+    fs::remove(err_path);
+    return done.exit_status;
+}
+
+GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std::string, std::string>>& env,
+                      const std::vector<std::string>& args) {
+    GameRun result;
+    if (pack_on_run) {
+        std::vector<std::string> pack_args = {"--output",    "data.zlt",         "--title", pack_title,
+                                              "--developer", pack_developer,     "--main",  pack_main,
+                                              "--dir",       pack_dir.string()};
+        pack_args.insert(pack_args.end(), packed_names.begin(), packed_names.end());
+        std::string errors;
+        if (pack(pack_args, &errors) != 0) {
+            ADD_FAILURE() << "zelto-pack failed: " << errors;
+            return result;
+        }
+    }
+
+    // Later entries win: the test's own variables over the harness's, and
+    // those over the inherited environment.
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", data_home.string()}};
+    settings.insert(settings.end(), env.begin(), env.end());
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string key = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const auto& setting : settings) replaced = replaced || setting.first == key;
+        if (!replaced) environment.push_back(entry);
+    }
+    for (size_t i = 0; i < settings.size(); ++i) {
+        bool overridden = false;
+        for (size_t j = i + 1; j < settings.size(); ++j)
+            overridden = overridden || settings[j].first == settings[i].first;
+        if (!overridden) environment.push_back(settings[i].first + "=" + settings[i].second);
+    }
+
+    std::vector<std::string> arguments = {(dir / "zelto").string()};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    // Run from another folder: the runtime must find its files beside itself.
+    const Spawned done =
+        spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds);
+    result.exit_status = done.exit_status;
+    result.timed_out = done.timed_out;
     result.out = read_file("stdout.txt");
     result.log = read_file("log.txt");
     return result;

@@ -1,6 +1,7 @@
 // Runs the real runtime headless in a fresh folder, the way a shipped game
-// runs: the executable copied beside its files, SDL's dummy video and audio
-// drivers, a hard time limit.
+// runs: the executable copied beside its packed project "data.zlt" and its
+// files, SDL's dummy video and audio drivers, preference folders kept out of
+// the home folder, a hard time limit.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,24 +18,49 @@ struct GameRun {
     std::string log;       // "log.txt", empty when missing
 };
 
+// Every game runs from a packed project: run() packs the files written with
+// write_main, write_file and write_packed_file into "data.zlt" beside the
+// runtime with zelto-pack, in the order first written, with "main.lua" as
+// the main script.
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Writes a file into the game's folder (creating folders on the way).
+    // Writes a file into the game's folder (creating folders on the way) and
+    // into the packed project.
     void write_file(const std::string& name, const std::string& content);
+    // Only into the game's folder / only into the packed project.
+    void write_disk_file(const std::string& name, const std::string& content);
+    void write_packed_file(const std::string& name, const std::string& content);
     std::string read_file(const std::string& name) const;
     bool file_exists(const std::string& name) const;
 
-    // Writes the main script the runtime runs.
-    void write_main(const std::string& lua) { write_file("main.lua", lua); }
+    // The main script the runtime runs: packed only, so it runs from
+    // "data.zlt" and nowhere else.
+    void write_main(const std::string& lua) { write_packed_file("main.lua", lua); }
 
     GameRun run(double time_limit_seconds = 20,
                 const std::vector<std::pair<std::string, std::string>>& env = {},
                 const std::vector<std::string>& args = {});
 
-    std::filesystem::path dir;
+    // Runs zelto-pack in the game's folder; its exit status, and its error
+    // output through `errors`.
+    int pack(const std::vector<std::string>& args, std::string* errors = nullptr);
+
+    // What run() packs. With pack_on_run false, run() leaves "data.zlt" as
+    // the test made it (or missing).
+    bool pack_on_run = true;
+    std::string pack_title = "Game Test";
+    std::string pack_developer = "Zelto Tests";
+    std::string pack_main = "main.lua";
+
+    std::filesystem::path dir;       // the game's folder
+    std::filesystem::path pack_dir;  // the packed project's sources
+    std::filesystem::path data_home; // XDG_DATA_HOME: preference folders land here
+
+private:
+    std::vector<std::string> packed_names;
 };
 
 // The log's lines, each without its line end.

@@ -1,0 +1,196 @@
+// Plain and enc files read and written at once, and modification checks.
+#include "files/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/log.h"
+#include "files/packed_project.h"
+#include "files/paths.h"
+#include "files/zlib_stream.h"
+
+namespace {
+
+std::unordered_map<std::string, int64_t> file_change_map;
+
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+// 0, or the error number of the failed open or read.
+int read_bytes(const std::string& path, std::string& bytes) {
+    Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return errno;
+    struct stat st;
+    if (fstat(file.fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    bytes.clear();
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t got = read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        bytes.append(buffer, size_t(got));
+    }
+}
+
+// The file at a search result; false after the warning.
+bool read_found_file(const std::string& found, std::string& bytes) {
+    if (const int failure = read_bytes(found, bytes)) {
+        log_warning("Could not open file '" + found + "': " + std::strerror(failure) + "'.");
+        return false;
+    }
+    return true;
+}
+
+struct WriteOutcome {
+    WriteResult result = 0;
+    bool opened = false;
+};
+
+// Every byte goes out and the close succeeds, or the error is returned:
+// a full disk or an I/O error after the open is a failure like any other.
+WriteOutcome write_bytes(const std::string& path, const char* data, size_t size) {
+    WriteOutcome outcome;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        outcome.result = errno;
+        return outcome;
+    }
+    outcome.opened = true;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = write(fd, data + done, size - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            outcome.result = errno;
+            close(fd);
+            return outcome;
+        }
+        done += size_t(put);
+    }
+    if (close(fd) != 0) outcome.result = errno;
+    return outcome;
+}
+
+// The enc bytes of the content: 0, or zlib's code minus 3.
+WriteResult encode_enc(const std::string& content, std::string& encoded) {
+    const int status =
+        compress_into(reinterpret_cast<const uint8_t*>(content.data()), content.size(), 1, encoded, 4, 0);
+    if (status != Z_OK) return status - 3;
+    write_be32(reinterpret_cast<uint8_t*>(encoded.data()), uint32_t(content.size()));
+    return 0;
+}
+
+void report_sync_write(const std::string& path, const WriteOutcome& outcome) {
+    if (outcome.result == 0) {
+        log_info("Successfully wrote '" + path + "'.");
+        return;
+    }
+    const char* verb = outcome.opened ? "write" : "create";
+    log_error(std::string("Could not ") + verb + " file '" + path + "': " + std::strerror(outcome.result) + ".");
+}
+
+}  // namespace
+
+// ---- enc data ---------------------------------------------------------------
+
+std::string decode_enc(const std::string& content, const std::string& name) {
+    if (content.size() < 4) {
+        log_warning("Failed to decode '" + name + "': " + std::to_string(content.size()) +
+                    " bytes are too few to hold its length.");
+        return "";
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    std::string decoded;
+    const int status = inflate_bounded(bytes + 4, content.size() - 4, read_be32(bytes), decoded);
+    if (status != Z_OK) {
+        log_warning("Failed to decode '" + name + "' with error code " + std::to_string(status));
+        return "";
+    }
+    return decoded;
+}
+
+// ---- reading ----------------------------------------------------------------
+
+std::string read_text_file(const std::string& path) {
+    const std::string found = find_file(path, true);
+    std::string bytes;
+    if (found.empty() || !read_found_file(found, bytes)) return "";
+    return bytes;
+}
+
+std::string read_enc_file(const std::string& path) {
+    const std::string found = find_file(path, true);
+    std::string bytes;
+    if (found.empty() || !read_found_file(found, bytes)) return "";
+    return decode_enc(bytes, found);
+}
+
+std::string load_text_file(const std::string& path) {
+    std::string packed = read_project_file(path);
+    if (!packed.empty()) return packed;
+    return read_text_file(path);
+}
+
+std::string load_enc_file(const std::string& path) {
+    const std::string packed = read_project_file(path);
+    if (!packed.empty()) return decode_enc(packed, path);
+    return read_enc_file(path);
+}
+
+// ---- writing ----------------------------------------------------------------
+
+WriteResult write_text_file(const std::string& path, const std::string& content) {
+    return write_bytes(path, content.data(), content.size()).result;
+}
+
+WriteResult write_enc_file(const std::string& path, const std::string& content) {
+    std::string encoded;
+    if (const WriteResult failed = encode_enc(content, encoded)) return failed;
+    return write_bytes(path, encoded.data(), encoded.size()).result;
+}
+
+void save_text_file(const std::string& path, const std::string& content) {
+    finish_writes_to(path);
+    report_sync_write(path, write_bytes(resolve_path(native_path(path)), content.data(), content.size()));
+}
+
+void save_enc_file(const std::string& path, const std::string& content) {
+    std::string encoded;
+    if (const WriteResult failed = encode_enc(content, encoded)) {
+        log_warning("Failed to compress data for writing to '" + path + "': " + std::to_string(failed + 3));
+        return;
+    }
+    finish_writes_to(path);
+    report_sync_write(path, write_bytes(resolve_path(native_path(path)), encoded.data(), encoded.size()));
+}
+
+// ---- modification checks ----------------------------------------------------
+
+bool file_changed(const std::string& path, const std::string& tag) {
+    const std::string key = tag + ":" + path;
+    struct stat st;
+    const int64_t time =
+        stat(native_path(path).c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+    const auto [entry, added] = file_change_map.try_emplace(key, time);
+    if (added) return true;
+    if (entry->second == time) return false;
+    entry->second = time;
+    return true;
+}
+
+void clear_file_changes() { file_change_map.clear(); }

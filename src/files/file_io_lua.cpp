@@ -1,0 +1,68 @@
+// Lua globals of whole-file reading and writing. Contents cross into Lua as
+// text: a read result is cut at its first zero byte.
+#include "files/file_io_lua.h"
+
+#include "core/log.h"
+#include "files/file_io.h"
+#include "lua/args.h"
+#include "lua/bind.h"
+#include "lua/host.h"
+
+namespace {
+
+int push_text_or_nil(lua_State* L, const std::string& text) {
+    if (text.empty()) lua_pushnil(L);
+    else lua_pushstring(L, text.c_str());
+    return 1;
+}
+
+// The native `_writing` that the status function of afile calls.
+int l_writing(lua_State* L) {
+    const std::string path = arg_string(L, 1);
+    log_info("Calling _writing with " + path);
+    lua_pushboolean(L, is_writing(path));
+    return 1;
+}
+
+constexpr const char* status_function_maker =
+    "return function(foo,a) return function() return foo(a) end end";
+
+}  // namespace
+
+int l_file(lua_State* L) {
+    if (arg_count(L) >= 2) {
+        save_text_file(arg_string(L, 1), arg_string(L, 2));
+        return 0;
+    }
+    return push_text_or_nil(L, load_text_file(arg_string(L, 1)));
+}
+
+int l_encfile(lua_State* L) {
+    if (arg_count(L) >= 2) {
+        save_enc_file(arg_string(L, 1), arg_string(L, 2));
+        return 0;
+    }
+    return push_text_or_nil(L, load_enc_file(arg_string(L, 1)));
+}
+
+int l_afile(lua_State* L) {
+    const bool compressed = arg_count(L) > 2 && arg_bool(L, 3);
+    write_file_async(arg_string(L, 1), arg_string(L, 2), compressed);
+    // The status function: a Lua closure over `_writing` and the path
+    // argument as the game gave it.
+    if (!arg_given(L, 1)) lua_pushnil(L);
+    else lua_pushvalue(L, 1);
+    const int path_index = lua_gettop(L);
+    if (luaL_loadstring(L, status_function_maker) != 0 || lua_pcall_guarded(L, 0, 1) != 0) {
+        lua_settop(L, path_index);
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushcfunction(L, bound<l_writing>);
+    lua_pushvalue(L, path_index);
+    if (lua_pcall_guarded(L, 2, 1) != 0) {
+        lua_settop(L, path_index);
+        lua_pushnil(L);
+    }
+    return 1;
+}

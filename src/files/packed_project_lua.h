@@ -1,0 +1,6 @@
+// Lua global of the packed project.
+#pragma once
+
+#include <lua.hpp>
+
+int l_restype(lua_State* L);

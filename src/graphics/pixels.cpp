@@ -1,0 +1,189 @@
+// The span and pixel writers, the fill pattern, clear, pset and pget.
+#include "graphics/pixels.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "graphics/row_kernels.h"
+#include "graphics/draw_state.h"
+#include "graphics/surfaces.h"
+
+namespace {
+
+inline uint8_t* target_row(const DrawState& s, int32_t y) {
+    return surface_pixels(s.target) + size_t(y) * size_t(s.target->width);
+}
+
+// Byte k is 0xFF where bit k of a pattern nibble is set.
+constexpr uint32_t nibble_bytes[16] = {
+    0x00000000, 0x000000FF, 0x0000FF00, 0x0000FFFF, 0x00FF0000, 0x00FF00FF, 0x00FFFF00, 0x00FFFFFF,
+    0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
+};
+
+// A patterned row without blending. The row repeats every 4 pixels, so it
+// is one 4-byte word (byte k the colour of phase k) turned to start at x0's
+// phase and written a vector at a time; where the pattern skips pixels, a
+// mask merges the word with the bytes already there.
+void pattern_fill(uint8_t* p, int32_t x0, int32_t n, unsigned nibble, uint8_t c1, uint8_t c2, bool two_colors) {
+    const uint32_t bits = nibble_bytes[nibble];
+    const unsigned turn = unsigned(x0 & 3) * 8;
+    const uint32_t word4 = std::rotr((0x01010101u * c1 & ~bits) | (0x01010101u * c2 & bits), int(turn));
+    const uint32_t keep4 = two_colors ? 0 : std::rotr(bits, int(turn));
+    const uint64_t word = uint64_t(word4) * 0x100000001ull;
+    const uint64_t keep = uint64_t(keep4) * 0x100000001ull;
+    fill_word(p, n, word, keep);
+}
+
+void pattern_blend(uint8_t* p, int32_t x0, int32_t n, const uint8_t src[4], const bool skip[4],
+                   const uint8_t* blend) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int phase = (x0 + i) & 3;
+        if (!skip[phase]) p[i] = blend[size_t(p[i]) * 256 + src[phase]];
+    }
+}
+
+// One pixel of the pipeline, for the vertical span and single pixels.
+inline void write_pixel(const SpanInk& ink, uint8_t& dest, int32_t x, int32_t y) {
+    const bool bit = (ink.pattern >> ((x & 3) | ((y & 3) << 2))) & 1;
+    if (bit && !ink.two_colors) return;
+    const uint8_t source = bit ? ink.c2 : ink.c1;
+    dest = ink.blend ? ink.blend[size_t(dest) * 256 + source] : source;
+}
+
+}  // namespace
+
+SpanInk resolve_span_ink() {
+    const DrawState& s = *current_state();
+    SpanInk ink;
+    ink.c1 = s.palette_map[s.color1];
+    ink.c2 = s.palette_map[s.color2];
+    ink.pattern = s.fill_pattern;
+    ink.two_colors = s.two_colors != 0;
+    if (s.blend_changes) {
+        ink.blend = s.blend_table;
+        ink.blend_by_source = s.blend_by_source;
+    }
+    return ink;
+}
+
+void write_hspan(const SpanInk& ink, uint8_t* row, int32_t y, int32_t x0, int32_t x1) {
+    if (x0 > x1) return;
+    const int32_t n = x1 - x0 + 1;
+    uint8_t* p = row + x0;
+    unsigned nibble = (ink.pattern >> ((y & 3) << 2)) & 0xF;
+    uint8_t c1 = ink.c1;
+    if (nibble == 0xF) {
+        if (!ink.two_colors) return;
+        // Every pixel of the row takes colour 2.
+        c1 = ink.c2;
+        nibble = 0;
+    }
+    if (nibble == 0) {
+        if (!ink.blend) {
+            std::memset(p, c1, size_t(n));
+        } else {
+            lookup_bytes(p, n, ink.blend_by_source + size_t(c1) * 256);
+        }
+        return;
+    }
+    if (!ink.blend) {
+        pattern_fill(p, x0, n, nibble, ink.c1, ink.c2, ink.two_colors);
+        return;
+    }
+    uint8_t src[4];
+    bool skip[4];
+    for (int k = 0; k < 4; ++k) {
+        const bool bit = (nibble >> k) & 1;
+        src[k] = bit ? ink.c2 : ink.c1;
+        skip[k] = bit && !ink.two_colors;
+    }
+    pattern_blend(p, x0, n, src, skip, ink.blend);
+}
+
+void draw_hspan(int32_t y, int32_t x0, int32_t x1) {
+    if (x0 > x1) return;
+    const DrawState& s = *current_state();
+    uint8_t* row = target_row(s, y);
+    // The common case first, before resolving the whole ink: one colour,
+    // no blending.
+    if (((s.fill_pattern >> ((y & 3) << 2)) & 0xF) == 0 && s.blend_changes == 0) {
+        std::memset(row + x0, s.palette_map[s.color1], size_t(x1 - x0) + 1);
+        return;
+    }
+    write_hspan(resolve_span_ink(), row, y, x0, x1);
+}
+
+void draw_vspan(int32_t x, int32_t y0, int32_t y1) {
+    if (y0 > y1) return;
+    const DrawState& s = *current_state();
+    const SpanInk ink = resolve_span_ink();
+    const size_t stride = size_t(s.target->width);
+    uint8_t* p = target_row(s, y0) + x;
+    for (int32_t y = y0; y <= y1; ++y, p += stride) write_pixel(ink, *p, x, y);
+}
+
+void plot_pixel(int32_t x, int32_t y) {
+    const DrawState& s = *current_state();
+    write_pixel(resolve_span_ink(), target_row(s, y)[x], x, y);
+}
+
+void clipped_hspan(int32_t y, int32_t x0, int32_t x1) {
+    const DrawState& s = *current_state();
+    if (y < s.clip_y0 || y > s.clip_y1) return;
+    draw_hspan(y, std::max(x0, s.clip_x0), std::min(x1, s.clip_x1));
+}
+
+void clipped_vspan(int32_t x, int32_t y0, int32_t y1) {
+    const DrawState& s = *current_state();
+    if (x < s.clip_x0 || x > s.clip_x1) return;
+    draw_vspan(x, std::max(y0, s.clip_y0), std::min(y1, s.clip_y1));
+}
+
+void clipped_pixel(int32_t x, int32_t y) {
+    const DrawState& s = *current_state();
+    if (x < s.clip_x0 || x > s.clip_x1 || y < s.clip_y0 || y > s.clip_y1) return;
+    plot_pixel(x, y);
+}
+
+void set_fill_pattern(uint16_t pattern, bool transparent) {
+    DrawState& s = *current_state();
+    s.fill_pattern = pattern;
+    s.two_colors = transparent ? 0 : 1;
+}
+
+void clear_target(uint8_t color) {
+    const DrawState& s = *current_state();
+    if (!s.target) return;
+    std::memset(surface_pixels(s.target), color, size_t(s.target->width) * size_t(s.target->height));
+}
+
+namespace {
+
+// The position after the camera when it lies inside the clip rectangle. In
+// 64 bits: a far camera must not wrap a position back into the target.
+bool to_target(const DrawState& s, int32_t x, int32_t y, int32_t& tx, int32_t& ty) {
+    const int64_t ux = int64_t(x) - s.camera_x, uy = int64_t(y) - s.camera_y;
+    if (ux < s.clip_x0 || ux > s.clip_x1 || uy < s.clip_y0 || uy > s.clip_y1) return false;
+    tx = int32_t(ux);
+    ty = int32_t(uy);
+    return true;
+}
+
+}  // namespace
+
+void set_pixel(int32_t x, int32_t y) {
+    int32_t tx, ty;
+    if (to_target(*current_state(), x, y, tx, ty)) plot_pixel(tx, ty);
+}
+
+void set_pixel_with_color(int32_t x, int32_t y, uint16_t colors) {
+    set_colors_packed(colors);
+    set_pixel(x, y);
+}
+
+uint8_t get_pixel(int32_t x, int32_t y) {
+    const DrawState& s = *current_state();
+    int32_t tx, ty;
+    return to_target(s, x, y, tx, ty) ? target_row(s, ty)[tx] : 0;
+}

@@ -1,0 +1,17 @@
+// PNG decoding to 8-bit RGB for surfaces and palette images (LodePNG).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbImage {
+    std::vector<uint8_t> rgb;  // width × height × 3 bytes, row-major
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// Both return 0 or a LodePNG error code.
+unsigned decode_png_bytes(const std::string& bytes, RgbImage& image);
+unsigned decode_png_file(const std::string& path, RgbImage& image);
+std::string png_error_text(unsigned error);

@@ -1,0 +1,161 @@
+// zelto-pack: makes a packed project "data.zlt" from files on disk, with the
+// same writer that export uses.
+//
+//   zelto-pack --output FILE --title TITLE --developer DEV --main MAIN
+//              [--dir DIR] NAME...
+//
+// Each NAME is read from DIR/NAME and stored under NAME exactly as given, in
+// the order given (the same name twice gives two records). A NAME that
+// begins with '|' is a glob pattern, as in a project's export info: it
+// becomes a glob record listing the files it matches in its folder ('*' and
+// '?'), and those files get records of their own after all named ones.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/packed_project_format.h"
+#include "platform/glob.h"
+
+namespace {
+
+struct Options {
+    std::string output, title, developer, main_script, dir = ".";
+    bool has_output = false, has_title = false, has_developer = false, has_main = false;
+    std::vector<std::string> names;
+};
+
+constexpr const char* usage =
+    "usage: zelto-pack --output FILE --title TITLE --developer DEV --main MAIN [--dir DIR] NAME...\n";
+
+bool parse_options(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into, bool& seen) {
+            if (i + 1 >= argc) return false;
+            into = argv[++i];
+            seen = true;
+            return true;
+        };
+        bool seen_dir = false;
+        if (arg == "--output") {
+            if (!value(options.output, options.has_output)) return false;
+        } else if (arg == "--title") {
+            if (!value(options.title, options.has_title)) return false;
+        } else if (arg == "--developer") {
+            if (!value(options.developer, options.has_developer)) return false;
+        } else if (arg == "--main") {
+            if (!value(options.main_script, options.has_main)) return false;
+        } else if (arg == "--dir") {
+            if (!value(options.dir, seen_dir)) return false;
+        } else if (arg == "--") {
+            for (++i; i < argc; ++i) options.names.emplace_back(argv[i]);
+        } else if (arg.starts_with("--")) {
+            std::cerr << "zelto-pack: unknown option '" << arg << "'\n";
+            return false;
+        } else {
+            options.names.push_back(arg);
+        }
+    }
+    return options.has_output && options.has_title && options.has_developer && options.has_main;
+}
+
+std::string source_path(const Options& options, const std::string& name) {
+    std::string path = name;
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return options.dir + "/" + path;
+}
+
+bool read_source(const Options& options, const std::string& name, std::string& content) {
+    const std::string path = source_path(options, name);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    if (in) bytes << in.rdbuf();
+    if (!in || in.bad()) {
+        std::cerr << "zelto-pack: cannot read '" << path << "': " << std::strerror(errno) << "\n";
+        return false;
+    }
+    content = bytes.str();
+    return true;
+}
+
+bool is_regular_file(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The files a pattern matches, each with the pattern's folder part in front.
+std::vector<std::string> glob_matches(const Options& options, const std::string& pattern) {
+    const size_t cut = pattern.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+    const std::string file_pattern = cut == std::string::npos ? pattern : pattern.substr(cut + 1);
+    std::vector<std::string> found, matches;
+    glob_folder(folder.empty() ? options.dir : source_path(options, folder), file_pattern, found);
+    for (const std::string& name : found)
+        if (is_regular_file(source_path(options, folder + name))) matches.push_back(folder + name);
+    return matches;
+}
+
+bool collect_records(const Options& options, PackedProjectSource& project) {
+    std::vector<std::string> matched_files;
+    for (const std::string& name : options.names) {
+        if (!name.starts_with('|')) {
+            PackedRecordSource record{name, "", false};
+            if (!read_source(options, name, record.content)) return false;
+            project.records.push_back(std::move(record));
+            continue;
+        }
+        const std::string pattern = name.substr(1);
+        const std::vector<std::string> matches = glob_matches(options, pattern);
+        // A pattern that only matches its own text is a plain file.
+        if (matches.size() == 1 && matches[0] == pattern) {
+            matched_files.push_back(pattern);
+            continue;
+        }
+        PackedRecordSource record{pattern, "", true};
+        for (const std::string& match : matches) {
+            record.content += match;
+            record.content.push_back('\0');
+            matched_files.push_back(match);
+        }
+        project.records.push_back(std::move(record));
+    }
+    for (const std::string& name : matched_files) {
+        PackedRecordSource record{name, "", false};
+        if (!read_source(options, name, record.content)) return false;
+        project.records.push_back(std::move(record));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse_options(argc, argv, options)) {
+        std::cerr << usage;
+        return 2;
+    }
+    PackedProjectSource project{options.title, options.developer, options.main_script, {}};
+    if (!collect_records(options, project)) return 1;
+
+    std::string file, error;
+    if (!encode_packed_project(project, packed_body_seed(options.title), file, error)) {
+        std::cerr << "zelto-pack: " << error << "\n";
+        return 1;
+    }
+    std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
+    out.write(file.data(), std::streamsize(file.size()));
+    out.close();
+    if (!out) {
+        std::cerr << "zelto-pack: cannot write '" << options.output << "': " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    return 0;
+}

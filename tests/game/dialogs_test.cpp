@@ -1,0 +1,205 @@
+// askfile as games use it: a fake "zenity" first on PATH records its
+// arguments and answers, and the game's callback hears the answer in a
+// later frame.
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "game_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The game's folder gets a "bin/zenity" that writes its arguments,
+// NUL-separated, to "args-<title>" and answers, after the seconds in
+// "delay-<title>", with the contents of "answer-<title>" and the exit status
+// in "status-<title>".
+class DialogGame : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        const std::string d = dir.string();
+        write_disk_file("bin/zenity",
+                   "#!/bin/sh\n"
+                   "title=none\n"
+                   "for a in \"$@\"; do case \"$a\" in --title=*) title=\"${a#--title=}\";; esac; done\n"
+                   "printf '%s\\0' \"$@\" > \"" + d + "/args-$title\"\n"
+                   "[ -f \"" + d + "/delay-$title\" ] && sleep $(cat \"" + d + "/delay-$title\")\n"
+                   "[ -f \"" + d + "/answer-$title\" ] && cat \"" + d + "/answer-$title\"\n"
+                   "exit $(cat \"" + d + "/status-$title\" 2>/dev/null || echo 0)\n");
+        fs::permissions(dir / "bin/zenity", fs::perms::owner_all);
+    }
+
+    GameRun run_with_fake() {
+        const char* path = std::getenv("PATH");
+        return run(30, {{"PATH", (dir / "bin").string() + ":" + (path ? path : "")}});
+    }
+
+    std::vector<std::string> recorded_args(const std::string& title) {
+        std::ifstream in(dir / ("args-" + title), std::ios::binary);
+        std::vector<std::string> args;
+        std::string arg;
+        while (std::getline(in, arg, '\0')) args.push_back(arg);
+        return args;
+    }
+
+    // The game opens a window, then runs `body` in _init; its _update counts
+    // frames, runs `first_update` in the first one and stops after `frames`.
+    // Every call of the callback `got` logs "got <n>:" and its arguments
+    // joined by ','.
+    void write_game(const std::string& body, int frames, const std::string& first_update = "") {
+        write_main("function got(...)\n"
+                   "  local t = {...}\n"
+                   "  log('got ' .. #t .. ':' .. concat(t, ','))\n"
+                   "end\n"
+                   "function _init()\n"
+                   "  if not newwin then log('NO_WINDOWS') stop() return end\n"
+                   "  newwin('main', 64, 64)\n" +
+                   body +
+                   "\nend\n"
+                   "frame = 0\n"
+                   "function _update()\n"
+                   "  frame = frame + 1\n"
+                   "  if frame == 1 then " + first_update + " end\n"
+                   "  if frame >= " + std::to_string(frames) + " then stop() end\n"
+                   "end\n");
+    }
+
+    // Windows are needed for a dialog; the runs below wait for them.
+    bool windows_missing(const GameRun& r) { return find_line(lines_of(r.log), "  . NO_WINDOWS") >= 0; }
+
+    std::vector<std::string> callback_lines(const GameRun& r) {
+        std::vector<std::string> got;
+        for (const std::string& line : lines_of(r.log))
+            if (line.starts_with("  . got ")) got.push_back(line.substr(4));
+        return got;
+    }
+};
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += "[" + item + "]";
+    return text;
+}
+
+}  // namespace
+
+TEST_F(DialogGame, WithoutAWindowTheGameStopsWithTheError) {
+    write_main("function _init()\n"
+               "  askfile(function(...) log('called') end, 'open', 'png')\n"
+               "  log('after')\n"
+               "end\n"
+               "function _update() log('frame') stop() end\n");
+    GameRun r = run_with_fake();
+    EXPECT_FALSE(r.timed_out);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_GE(find_line(lines, "ERR You need a window to create a file dialog."), 0) << r.log;
+    EXPECT_LT(find_line(lines, "  . after"), 0) << "the error stops the running game\n" << r.log;
+    EXPECT_LT(find_line(lines, "  . called"), 0) << r.log;
+    // The error dialog itself may run the program as a message box; no
+    // file selection may be asked for.
+    const std::vector<std::string> args = recorded_args("none");
+    EXPECT_EQ(std::find(args.begin(), args.end(), "--file-selection"), args.end()) << joined(args);
+}
+
+TEST_F(DialogGame, OpenDialogWithFiltersAndFolder) {
+    write_disk_file("saves/keep.txt", "x");
+    write_disk_file("answer-Pick", "/somewhere/a picture.png\n");
+    write_game("askfile(got, 'open', 'Images=png;jpg|txt', 'saves', false, 'Pick', 'Take', 'Leave')", 60);
+    GameRun r = run_with_fake();
+    if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
+    EXPECT_EQ(joined(callback_lines(r)), "[got 1:/somewhere/a picture.png]") << r.log;
+    const std::vector<std::string> expected = {
+        "--file-selection",
+        "--title=Pick",
+        "--ok-label=Take",
+        "--cancel-label=Leave",
+        "--filename=" + (dir / "saves").string() + "/",
+        "--file-filter=Images | *.png *.jpg",
+        "--file-filter=Relevant Files | *.txt",
+        "--file-filter=All Files | *",
+    };
+    EXPECT_EQ(joined(recorded_args("Pick")), joined(expected));
+}
+
+TEST_F(DialogGame, SaveDialogStartsInTheCurrentFolderWhenDirIsMissing) {
+    write_disk_file("answer-none", "/x/new.sav\n");
+    write_game("askfile(got, 'save', '*', 'no such folder')", 60);
+    GameRun r = run_with_fake();
+    if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
+    EXPECT_EQ(joined(callback_lines(r)), "[got 1:/x/new.sav]") << r.log;
+    EXPECT_EQ(joined(recorded_args("none")), "[--file-selection][--save][--filename=" + dir.string() + "/]");
+}
+
+TEST_F(DialogGame, MultipleSelectionArrivesAsSeparateArguments) {
+    write_disk_file("answer-none", "/a/one.txt\n/b/two.txt\n/c/three.txt\n");
+    write_game("askfile(got, nil, '', nil, true)", 60);
+    GameRun r = run_with_fake();
+    if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
+    EXPECT_EQ(joined(callback_lines(r)), "[got 3:/a/one.txt,/b/two.txt,/c/three.txt]") << r.log;
+    const std::vector<std::string> args = recorded_args("none");
+    EXPECT_NE(std::find(args.begin(), args.end(), "--multiple"), args.end()) << joined(args);
+}
+
+TEST_F(DialogGame, CancelAndFailureCallBackWithNothing) {
+    write_disk_file("status-cancel", "1");
+    write_disk_file("status-broken", "5");
+    write_game("askfile(got, 'open', '', '', false, 'cancel')", 40);
+    GameRun r = run_with_fake();
+    if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
+    EXPECT_EQ(joined(callback_lines(r)), "[got 0:]") << r.log;
+
+    write_game("askfile(got, 'open', '', '', false, 'broken')", 40);
+    r = run_with_fake();
+    EXPECT_EQ(joined(callback_lines(r)), "[got 0:]") << r.log;
+    bool warned = false;
+    for (const std::string& line : lines_of(r.log))
+        warned = warned || (line.starts_with(" !! askfile() encountered an error: ") && line.ends_with("status 5."));
+    EXPECT_TRUE(warned) << r.log;
+}
+
+TEST_F(DialogGame, NoDialogProgramMeansCancelledWithAWarning) {
+    write_game("askfile(got)", 40);
+    GameRun r = run(30, {{"PATH", (dir / "empty").string()}});
+    if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
+    EXPECT_EQ(joined(callback_lines(r)), "[got 0:]") << r.log;
+    bool warned = false;
+    for (const std::string& line : lines_of(r.log))
+        warned = warned || (line.starts_with(" !! askfile() encountered an error: ") && line.find("zenity") != std::string::npos);
+    EXPECT_TRUE(warned) << r.log;
+}
+
+TEST_F(DialogGame, OnlyTheNewestDialogIsHeard) {
+    struct Case {
+        const char* name;
+        const char* first_delay;
+        const char* second_delay;
+    };
+    // The first frame sleeps until both answers are in, so both wait for the
+    // same hand-over: the later one must not push the newer one out.
+    for (const Case& c : {Case{"older ends first", "0", "0.3"}, Case{"newer ends first", "0.3", "0"}}) {
+        write_disk_file("answer-first", "/old\n");
+        write_disk_file("answer-second", "/new\n");
+        write_disk_file("delay-first", c.first_delay);
+        write_disk_file("delay-second", c.second_delay);
+        write_game("askfile(got, 'open', '', '', false, 'first')\n"
+                   "askfile(got, 'open', '', '', false, 'second')",
+                   30, "sleep(0.8)");
+        GameRun r = run_with_fake();
+        if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
+        EXPECT_EQ(joined(callback_lines(r)), "[got 1:/new]") << c.name << "\n" << r.log;
+        EXPECT_FALSE(recorded_args("first").empty()) << c.name << ": both dialogs were shown";
+    }
+}
+
+TEST_F(DialogGame, WithdrawnCallbackDropsTheAnswer) {
+    write_disk_file("answer-none", "/late\n");
+    write_disk_file("delay-none", "0.2");
+    write_game("askfile(got)\naskfile(nil)", 50);
+    GameRun r = run_with_fake();
+    if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
+    EXPECT_EQ(joined(callback_lines(r)), "") << r.log;
+    EXPECT_FALSE(recorded_args("none").empty()) << "the dialog itself was shown";
+}

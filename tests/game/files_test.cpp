@@ -1,0 +1,343 @@
+// Files as a game meets them: the packed project at start-up (its log lines,
+// exact names, damaged or missing files), the search order, the directory
+// commands, plain and compressed files and background writes.
+#include <fstream>
+
+#include "game_harness.h"
+
+namespace {
+
+std::string be32(uint32_t n) { return {char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; }
+
+std::vector<std::string> split_names(const std::string& list) {
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t end = std::min(list.find(", ", start), list.size());
+        names.push_back(list.substr(start, end - start));
+        start = end + 2;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names of the "Found N files: ..." line, sorted: the registry's order is
+// its own.
+std::vector<std::string> found_names(const std::vector<std::string>& lines, const std::string& count) {
+    const std::string head = "  . Found " + count + " files: ";
+    for (const std::string& line : lines) {
+        if (!line.starts_with(head)) continue;
+        if (line.size() == head.size()) return {};
+        return split_names(line.substr(head.size()));
+    }
+    ADD_FAILURE() << "no line starting with \"" << head << "\"";
+    return {};
+}
+
+int count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace
+
+TEST_F(GameTest, StartupLogsTheProjectItsRecordsAndRunsItsMainScript) {
+    pack_title = "Packed Title";
+    pack_developer = "Dev Name";
+    write_packed_file("ten.txt", "0123456789");
+    write_packed_file("sub/empty.txt", "");
+    write_main("log('main ran from ' .. file('ten.txt'))\n");
+    GameRun r = run();
+    ASSERT_EQ(r.exit_status, 0) << r.out;
+    const auto out = lines_of(r.out);
+    // The record lines come before the log opens: standard output only.
+    EXPECT_TRUE(lines_in_order(out, {"  . ten.txt 14", "  . sub/empty.txt 4", "  . Starting log."}));
+    const auto lines = lines_of(r.log);
+    EXPECT_EQ(find_line(lines, "  . ten.txt 14"), -1) << "written before the log file was open";
+    EXPECT_TRUE(lines_in_order(lines, {"  . Writing to log.txt", "  . Successfully loaded data.zlt.",
+                                       "  . Packed Title :: by Dev Name"}));
+    EXPECT_EQ(find_line(lines, "  . Packed Title :: by Dev Name"),
+              find_line(lines, "  . Successfully loaded data.zlt.") + 1);
+    EXPECT_EQ(found_names(lines, "3"), (std::vector<std::string>{"main.lua", "sub/empty.txt", "ten.txt"}));
+    EXPECT_TRUE(lines_in_order(lines, {"  . Running...", "  . Loading main.lua", "  . Loading ten.txt",
+                                       "  . main ran from 0123456789"}));
+    EXPECT_TRUE(std::filesystem::is_directory(data_home / "Dev Name" / "Packed Title"))
+        << "the preference folder is made from developer and title";
+}
+
+TEST_F(GameTest, ProjectWithoutRecordsRunsItsMainScriptFromDisk) {
+    pack_on_run = false;
+    write_disk_file("main.lua", "log('from disk')\n");
+    ASSERT_EQ(pack({"--output", "data.zlt", "--title", "T", "--developer", "D", "--main", "main.lua"}), 0);
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    EXPECT_NE(find_line(lines, "  . Found 0 files: "), -1) << r.log;
+    EXPECT_TRUE(lines_in_order(lines, {"  . Loading main.lua", "  . from disk"}));
+}
+
+TEST_F(GameTest, RecordsAreFoundByTheirExactNameOnly) {
+    pack_on_run = false;
+    write_disk_file("src/main.lua", R"(
+log('exact ' .. tostr(file('Data/Info.txt')))
+log('case ' .. tostr(file('data/info.txt')))
+log('backslash ' .. tostr(file('Data\\Info.txt')))
+log('dotted ' .. tostr(file('./Data/Info.txt')))
+log('empty ' .. tostr(file('empty.txt')))
+log('dup ' .. tostr(file('dup.txt')))
+log('glob ' .. tostr(file('sprites/*.png')))
+log('matched ' .. tostr(file('sprites/b.png')))
+)");
+    write_disk_file("src/Data/Info.txt", "info");
+    write_disk_file("src/empty.txt", "");
+    write_disk_file("src/dup.txt", "dup");
+    write_disk_file("src/sprites/a.png", "A");
+    write_disk_file("src/sprites/b.png", "B");
+    write_disk_file("src/sprites/c.txt", "C");
+    std::string errors;
+    ASSERT_EQ(pack({"--output", "data.zlt", "--title", "T", "--developer", "D", "--main", "main.lua", "--dir", "src",
+                    "main.lua", "Data/Info.txt", "empty.txt", "dup.txt", "dup.txt", "|sprites/*.png"},
+                   &errors),
+              0)
+        << errors;
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    const auto out = lines_of(r.out);
+    EXPECT_EQ(count_of(out, "  . dup.txt 7"), 2) << "the same name twice gives two records";
+    EXPECT_TRUE(lines_in_order(out, {"  . sprites/*.png 32", "  . sprites/a.png 5", "  . sprites/b.png 5"}));
+    const auto lines = lines_of(r.log);
+    EXPECT_EQ(found_names(lines, "7"), (std::vector<std::string>{"Data/Info.txt", "dup.txt", "empty.txt", "main.lua",
+                                                                  "sprites/*.png", "sprites/a.png", "sprites/b.png"}));
+    EXPECT_TRUE(lines_in_order(lines, {"  . exact info", "  . case nil", "  . backslash nil", "  . dotted nil",
+                                       "  . empty nil", "  . dup dup", "  . glob sprites/a.png", "  . matched B"}));
+}
+
+TEST_F(GameTest, DamagedProjectEndsWithAClearErrorAndStatusOne) {
+    pack_on_run = false;
+    write_disk_file("src/main.lua", "log('should not run')\n");
+    ASSERT_EQ(pack({"--output", "good.zlt", "--title", "T", "--developer", "D", "--main", "main.lua", "--dir", "src",
+                    "main.lua"}),
+              0);
+    const std::string good = read_file("good.zlt");
+    ASSERT_GT(good.size(), 20u);
+    std::string flipped = good;
+    flipped[flipped.size() / 2] ^= 0x5A;
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string line;
+    };
+    const std::string head = " !! Could not load project 'data.zlt': ";
+    const std::string inflate_failed = head + "Failed to uncompress export data with error code ";
+    const Case cases[] = {
+        {"three bytes", "abc", head + "The file is 3 bytes long, too short for a packed project."},
+        {"empty", "", head + "The file is 0 bytes long, too short for a packed project."},
+        {"garbage", std::string(64, '\x42'), inflate_failed},
+        {"cut short", good.substr(0, good.size() - 9), inflate_failed},
+        {"a byte changed", flipped, inflate_failed},
+    };
+    for (const Case& c : cases) {
+        write_disk_file("data.zlt", c.file);
+        std::filesystem::remove(dir / "log.txt");
+        GameRun r = run();
+        EXPECT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.exit_status, 1) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << "\n" << r.out;
+        EXPECT_EQ(r.out.find("should not run"), std::string::npos) << c.what;
+        EXPECT_NE(r.out.find("  . Initiating shutdown."), std::string::npos) << c.what << ": the shutdown runs";
+    }
+}
+
+TEST_F(GameTest, MissingProjectLogsWhyAndEndsAsWithNoMainScript) {
+    pack_on_run = false;
+    write_disk_file("main.lua", "log('loose script ran')\n");
+    GameRun r = run();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . Writing to log.txt",
+                                       " !! Could not load project 'data.zlt': No such file or directory.",
+                                       "  . All systems initialized.", "ERR Can't run: nothing is loaded.",
+                                       "  . Initiating shutdown."}));
+    EXPECT_EQ(find_line(lines, "  . loose script ran"), -1);
+    EXPECT_EQ(find_line(lines, "  . Running..."), -1);
+}
+
+TEST_F(GameTest, ReadsSearchProjectThenCurrentFolderThenRoot) {
+    write_packed_file("same.txt", "packed");
+    write_disk_file("same.txt", "disk");
+    write_disk_file("saves/x.txt", "x in saves");
+    write_disk_file("x.txt", "x in root");
+    write_disk_file("only_root.txt", "root only");
+    write_main(R"(
+log('1 ' .. file('same.txt'))
+file('same.txt', 'rewritten')
+log('2 ' .. file('same.txt'))
+log('3 ' .. cd('saves'))
+log('4 ' .. file('x.txt'))
+log('5 ' .. file('only_root.txt'))
+log('6 ' .. tostr(file('missing.txt')))
+file('new.txt', 'made in saves')
+log('7 ' .. cd('..'))
+log('8 ' .. file('x.txt'))
+log('9 ' .. file('saves/new.txt'))
+)");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . 1 packed", "  . Successfully wrote 'same.txt'.", "  . 2 packed",
+                                       "  . Moved to directory: saves/", "  . 3 saves/", "  . 4 x in saves",
+                                       "  . 5 root only",
+                                       " !! Could not open file 'saves/missing.txt': No such file or directory'.",
+                                       "  . 6 nil", "  . Successfully wrote 'new.txt'.", "  . 7 ", "  . 8 x in root",
+                                       "  . 9 made in saves"}));
+    EXPECT_EQ(read_file("same.txt"), "rewritten") << "writes go to disk; reads still take the packed file";
+}
+
+TEST_F(GameTest, DirectoryCommands) {
+    write_disk_file("f.txt", "f");
+    write_disk_file("shot000.png", "");
+    write_disk_file("shot001.png", "");
+    write_main(R"(
+local function show(t) return concat(t, ',') end
+log('cd [' .. cd() .. ']')
+log('cd nope [' .. cd('nope') .. ']')
+mkdir('a/b/c')
+mkdir('a\\d')
+log('isfolder ' .. tostr(isfolder('a/b/c')) .. ' ' .. tostr(isfolder('a\\d')) .. ' ' .. tostr(isfolder('')))
+log('ls a [' .. show(ls('a')) .. ']')
+log('ls a\\b [' .. show(ls('a\\b', true)) .. ']')
+log('ls empty [' .. show(ls('')) .. ']')
+log('isfile ' .. tostr(isfile('f.txt')) .. ' ' .. tostr(isfile('a')))
+rm('f.txt')
+log('isfile after rm ' .. tostr(isfile('f.txt')))
+rm()
+rm('nope.txt')
+log('namefind ' .. namefind('shot', '.png'))
+log('pref ' .. pref_path())
+log('desktop ' .. desktop_path())
+folder('missing')
+restype('a', 'b')
+cd('a')
+log('ls here [' .. show(ls()) .. ']')
+log('cd back [' .. cd('..') .. ']')
+)");
+    GameRun r = run(20, {{"XDG_DESKTOP_DIR", "/some/desk/"}});
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    const std::string d = dir.string();
+    EXPECT_TRUE(lines_in_order(
+        lines_of(r.log),
+        {"  . cd []", "  . Directory 'nope' not found from ", "  . cd nope []", "  . isfolder true true true",
+         "  . ls a [b,d]", "  . ls a\\b [c]", "  . Directory '' not found from ", "  . ls empty []",
+         "  . isfile true false", "  . Removed file 'f.txt'.", "  . isfile after rm false",
+         " !! Couldn't remove file '': file wasn't found.",
+         " !! Couldn't remove file 'nope.txt': No such file or directory", "  . namefind " + d + "/shot002.png",
+         "  . pref " + data_home.string() + "/Zelto Tests/Game Test/", "  . desktop /some/desk",
+         " !! Could not open folder at 'missing': path doesn't exist.", "  . Moved to directory: a/",
+         "  . ls here [b,d]", "  . cd back []"}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "a/b/c"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "a/d")) << "a backslash is a separator";
+}
+
+TEST_F(GameTest, PlainAndCompressedFilesRoundTrip) {
+    std::string enc_of_hi;
+    write_disk_file("broken.enc", be32(9) + "this is no zlib stream");
+    write_disk_file("short.enc", "ab");
+    write_main(R"(
+file('t.txt', 'line one\nline two')
+log('plain [' .. file('t.txt') .. ']')
+file('z.txt', 'ab' .. chr(0) .. 'cd')
+log('zero [' .. file('z.txt') .. ']')
+file('empty.txt', '')
+log('empty ' .. tostr(file('empty.txt')))
+local hundred = ''
+for i = 1, 10 do hundred = hundred .. '0123456789' end
+encfile('e.bin', hundred)
+log('enc ' .. tostr(encfile('e.bin') == hundred))
+log('broken ' .. tostr(encfile('broken.enc')))
+log('short ' .. tostr(encfile('short.enc')))
+file('/dev/full', 'x')
+log('not reached')
+)");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log),
+                               {"  . Successfully wrote 't.txt'.", "  . plain [line one", "line two]",
+                                "  . zero [ab]", "  . empty nil", "  . Successfully wrote 'e.bin'.", "  . enc true",
+                                " !! Failed to decode 'broken.enc' with error code -3", "  . broken nil",
+                                " !! Failed to decode 'short.enc': 2 bytes are too few to hold its length.",
+                                "  . short nil"}))
+        << r.log;
+    EXPECT_NE(r.log.find("ERR Could not write file '/dev/full': No space left on device."), std::string::npos) << r.log;
+    EXPECT_EQ(r.log.find("Successfully wrote '/dev/full'"), std::string::npos) << "a failed write is no success";
+    EXPECT_EQ(r.log.find("not reached"), std::string::npos) << "the error stops the game";
+    EXPECT_EQ(read_file("z.txt"), "ab") << "content is cut at its first zero byte";
+    const std::string e = read_file("e.bin");
+    ASSERT_GE(e.size(), 5u);
+    EXPECT_EQ(e.substr(0, 4), std::string("\0\0\0\x64", 4));
+}
+
+TEST_F(GameTest, BackgroundWritesCoalesceAndReportTheirFrames) {
+    write_main(R"(
+local frame = 0
+local status
+function _update()
+  frame = frame + 1
+  if frame == 1 then
+    afile('a.txt', 'first')
+    afile('./a.txt', 'second')
+    status = afile('a.txt', 'third')
+    log('pending in frame 1: ' .. tostr(status()))
+  elseif frame == 30 then
+    log('pending in frame 30: ' .. tostr(status()))
+    log('content: ' .. file('a.txt'))
+    stop()
+  end
+end
+)");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    const std::string a = (dir / "a.txt").string();
+    int successes = 0;
+    for (const std::string& line : lines)
+        successes += line.starts_with("  . Successfully wrote '" + a + "' over ") && line.ends_with(" frame(s).");
+    EXPECT_EQ(successes, 2) << "the first write and the newest queued one:\n" << r.log;
+    EXPECT_TRUE(lines_in_order(lines, {"  . Calling _writing with a.txt", "  . pending in frame 1: true",
+                                       "  . Calling _writing with a.txt", "  . pending in frame 30: false",
+                                       "  . content: third"}))
+        << r.log;
+}
+
+TEST_F(GameTest, PendingBackgroundWritesFinishAtResetAndShutdown) {
+    write_main(R"(
+local big = 'x'
+for i = 1, 25 do big = big .. big end
+if not isfile('marker') then
+  file('marker', '1')
+  afile('at_reset.txt', big)
+  log('asked for a run')
+  run()
+else
+  log('second run')
+  afile('at_shutdown.txt', 'end' .. big)
+  stop()
+end
+)");
+    GameRun r = run(60);
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    const std::string reset = "  . Successfully wrote '" + (dir / "at_reset.txt").string() + "' over ";
+    const std::string shutdown = "  . Successfully wrote '" + (dir / "at_shutdown.txt").string() + "' over ";
+    int reset_line = -1, shutdown_line = -1;
+    for (int i = 0; i < int(lines.size()); ++i) {
+        if (lines[i].starts_with(reset)) reset_line = i;
+        if (lines[i].starts_with(shutdown)) shutdown_line = i;
+    }
+    const int second_run = find_line(lines, "  . second run");
+    ASSERT_NE(second_run, -1) << r.log;
+    EXPECT_NE(reset_line, -1) << r.log;
+    EXPECT_LT(reset_line, second_run) << "the reset before the next run waits for the write";
+    EXPECT_GT(shutdown_line, find_line(lines, "  . Initiating shutdown.")) << r.log;
+    EXPECT_EQ(std::filesystem::file_size(dir / "at_reset.txt"), 1u << 25);
+    EXPECT_EQ(std::filesystem::file_size(dir / "at_shutdown.txt"), (1u << 25) + 3);
+}

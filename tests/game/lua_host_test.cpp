@@ -1,0 +1,216 @@
+// The Lua host as a game meets it: runs, stops, errors with their filtered
+// tracebacks, require, reset, zelto_step, lib_call and the prelude helpers.
+#include "game_harness.h"
+
+namespace {
+
+// How Lua names a position in a script read from the packed project.
+std::string at(const std::string& script, int line) {
+    return "[string \"" + script + "\"]:" + std::to_string(line);
+}
+
+int count_lines(const std::vector<std::string>& lines, const std::string& line) {
+    int n = 0;
+    for (const std::string& l : lines) n += l == line;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(GameTest, RuntimeErrorGivesOneErrorLineWithTheGamesFramesOutermostFirst) {
+    write_main("local function inner()\n"
+               "  error('boom')\n"
+               "end\n"
+               "function _update()\n"
+               "  inner()\n"
+               "end\n"
+               "function _draw() log('draw still called') end\n");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    const std::string expected = "ERR " + at("main.lua", 2) + ": boom\n\nStack traceback: \n\t" + at("main.lua", 5) +
+                                 ": in function <" + at("main.lua", 4) + ">\n\t" + at("main.lua", 2) +
+                                 ": in function 'inner'\n\n";
+    EXPECT_NE(r.log.find(expected), std::string::npos) << "want:\n" << expected << "\nin:\n" << r.log;
+    EXPECT_GE(find_line(lines_of(r.log), "  . draw still called"), 0) << "_draw runs in the frame of the crash";
+    EXPECT_TRUE(file_exists("crash_log_000.txt"));
+}
+
+TEST_F(GameTest, ErrorValueWithoutPositionKeepsEveryGameFrame) {
+    write_main("function f() error('plain', 0) end\nfunction _update() f() end\n");
+    GameRun r = run();
+    const std::string expected = "ERR plain\n\nStack traceback: \n\t" + at("main.lua", 2) + ": in function <" +
+                                 at("main.lua", 2) + ">\n\t" + at("main.lua", 1) + ": in function 'f'\n";
+    EXPECT_NE(r.log.find(expected), std::string::npos) << "want:\n" << expected << "\nin:\n" << r.log;
+}
+
+TEST_F(GameTest, ErrorWithATableValueIsStillReported) {
+    write_main("function _update() error({}) end\n");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_NE(r.log.find("ERR (error object is a table value)"), std::string::npos) << r.log;
+}
+
+TEST_F(GameTest, CompileErrorOfTheMainScriptIsReportedAndNothingRuns) {
+    write_main("log('never')\nx = = 1\n");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_GE(find_line(lines_of(r.log), "ERR " + at("main.lua", 2) + ": unexpected symbol near '='"), 0) << r.log;
+    EXPECT_EQ(find_line(lines_of(r.log), "  . never"), -1);
+    EXPECT_FALSE(file_exists("crash_log_000.txt"));
+}
+
+TEST_F(GameTest, RequireRunsAgainUnlessAskedForOnce) {
+    write_file("mod.lua", "log('mod ran')\nreturn 7, 'x'\n");
+    write_main("log(require('mod'))\nlog(require('mod.lua'))\n"
+               "require('once', true)\n"
+               "log(require('once', true) == nil and 'second gives nothing' or 'second gave a value')\n"
+               "stop()\n");
+    write_file("once.lua", "log('once ran')\nreturn 1\n");
+    GameRun r = run();
+    const auto lines = lines_of(r.log);
+    EXPECT_EQ(count_lines(lines, "  . mod ran"), 2) << r.log;
+    EXPECT_EQ(count_lines(lines, "  . 7"), 2) << "require returns the script's own results";
+    EXPECT_EQ(count_lines(lines, "  . once ran"), 1);
+    EXPECT_GE(find_line(lines, "  . second gives nothing"), 0) << r.log;
+}
+
+TEST_F(GameTest, RequireOfABrokenScriptStopsTheGameWithItsMessage) {
+    write_file("broken.lua", "x = = 2\n");
+    write_main("function _update() require('broken') log('not reached') end\n");
+    GameRun r = run();
+    EXPECT_NE(r.log.find("ERR require failed: " + at("broken.lua", 1) + ": unexpected symbol near '='"),
+              std::string::npos)
+        << r.log;
+    EXPECT_EQ(find_line(lines_of(r.log), "  . not reached"), -1);
+    EXPECT_TRUE(file_exists("crash_log_000.txt"));
+}
+
+TEST_F(GameTest, StopInInitEndsTheGameBeforeAnyUpdate) {
+    write_main("function _init() stop() log('after stop') end\nfunction _update() log('update') end\n");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    EXPECT_EQ(find_line(lines, "  . after stop"), -1) << "stop unwinds the calling code";
+    EXPECT_EQ(find_line(lines, "  . update"), -1);
+    EXPECT_EQ(r.log.find("ERR"), std::string::npos) << "a stop is not an error";
+}
+
+TEST_F(GameTest, ResumeWithinTheStoppingFrameKeepsTheGameRunningIntoShutdown) {
+    write_main("function _update() stop() end\nfunction _draw() resume() end\n"
+               "function _shutdown() log('shutdown called') end\n");
+    GameRun r = run();
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Initiating shutdown.", "  . shutdown called"})) << r.log;
+}
+
+TEST_F(GameTest, ResetFromUpdateFinishesTheFrameAndSkipsShutdownCallback) {
+    write_main("function _update() log('update') reset() log('not reached') end\n"
+               "function _draw() log('draw') end\nfunction _shutdown() log('shutdown called') end\n");
+    GameRun r = run();
+    const auto lines = lines_of(r.log);
+    EXPECT_EQ(count_lines(lines, "  . update"), 1);
+    EXPECT_EQ(find_line(lines, "  . not reached"), -1);
+    EXPECT_TRUE(lines_in_order(lines, {"  . update", "  . draw", "  . main loop exit"}));
+    EXPECT_EQ(find_line(lines, "  . shutdown called"), -1);
+}
+
+TEST_F(GameTest, ZeltoStepFromInitRunsAWholeFrame) {
+    write_main("function _init() log('init start') zelto_step() log('init end') end\n"
+               "local frames = 0\n"
+               "function _update() frames = frames + 1 log('update ' .. frames) if frames == 2 then stop() end end\n"
+               "function _draw() log('draw ' .. frames) end\n");
+    GameRun r = run();
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . init start", "  . update 1", "  . draw 1", "  . init end",
+                                                 "  . update 2", "  . draw 2"}))
+        << r.log;
+}
+
+TEST_F(GameTest, ZeltoStepWithAPendingResetDoesNotCloseTheRunningState) {
+    // reset() stops the game; resume keeps it alive so the nested frame runs
+    // while the reset is pending.
+    write_main("local n = 0\n"
+               "function _update() n = n + 1 if n == 1 then reset() end end\n"
+               "function _draw() if n == 1 then resume() zelto_step() log('back in draw ' .. n) stop() end end\n");
+    GameRun r = run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_GE(find_line(lines_of(r.log), "  . back in draw 2"), 0) << r.log;
+}
+
+TEST_F(GameTest, LibCallRunsLibraryFunctionsAfterDefinedEntryPoints) {
+    write_main("_lib_update.a = function() log('lib update') end\n"
+               "_lib_draw.a = function() log('lib draw') end\n"
+               "_lib_init.a = function() log('lib init') end\n"
+               "function _update() log('update') end\n"
+               "function _draw() stop() end\n");
+    GameRun r = run();
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . update", "  . lib update", "  . lib draw"}));
+    EXPECT_EQ(find_line(lines, "  . lib init"), -1) << "lib_call follows only entry points the game defines";
+}
+
+TEST_F(GameTest, ExecuteRunsTextAndReportsCompileErrors) {
+    write_main("execute('answer = 6 * 7') log(answer)\nexecute('x = = 1') log('not reached')\n");
+    GameRun r = run();
+    const auto lines = lines_of(r.log);
+    EXPECT_GE(find_line(lines, "  . 42"), 0);
+    EXPECT_NE(r.log.find("ERR [string \"x = = 1\"]:1: unexpected symbol near '='"), std::string::npos) << r.log;
+    EXPECT_EQ(find_line(lines, "  . not reached"), -1) << "the compile error stops the game as crashed";
+}
+
+TEST_F(GameTest, PreludeHelpersBehaveAsDocumented) {
+    write_main(R"lua(
+local function show(label, v) log(label .. '=' .. tostr(v)) end
+show('min0', min()) show('min', min(3, nil, 1)) show('max', max('2', 1))
+show('sgn0', sgn(0)) show('roundneg', round(-0.5)) show('ceil', ceil(1.2))
+local s = split('a,,b', ',') show('split', #s .. s[1] .. s[2])
+local s2 = split('a.b-c', '.-') show('split2', #s2 .. s2[3])
+show('warp', flr(warp(0.9, 0.1) * 1000 + 0.5)) show('warpneg', flr(warp(0.1, 0.9) * 1000 + 0.5))
+show('cos0', cos(0)) show('cos.5', cos(0.5)) show('sin.25', sin(0.25)) show('cos.25', cos(0.25))
+show('atan10', atan2(1, 0)) show('atan01', atan2(0, 1)) show('atanm10', atan2(-1, 0))
+show('rnd0', rnd(0)) show('irnd1', irnd(1)) show('rndempty', rnd({}))
+local t = {1, 2, 3, 4} local seen = ''
+for v in all(t) do seen = seen .. v if v == 2 then del(t, v) end end
+show('all', seen)
+srand(5) local a = rnd() srand(5) show('seeded', a == rnd())
+show('argtype', tostr(select == nil))
+stop()
+)lua");
+    GameRun r = run();
+    EXPECT_TRUE(lines_in_order(lines_of(r.log),
+                               {"  . min0=0", "  . min=3", "  . max=2", "  . sgn0=1", "  . roundneg=0", "  . ceil=2",
+                                "  . split=2ab", "  . split2=3c", "  . warp=200", "  . warpneg=-200", "  . cos0=1",
+                                "  . cos.5=-1", "  . sin.25=1", "  . cos.25=0", "  . atan10=0", "  . atan01=0.25",
+                                "  . atanm10=0.5", "  . rnd0=0", "  . irnd1=0", "  . rndempty=nil", "  . all=1234",
+                                "  . seeded=true", "  . argtype=true"}))
+        << r.log;
+}
+
+TEST_F(GameTest, ArgtypeBlamesTheCallersCaller) {
+    write_main("function _update()\n  add(5, 1)\nend\n");
+    GameRun r = run();
+    EXPECT_NE(r.log.find("ERR " + at("main.lua", 2) + ": bad argument #1 to 'add' (table expected, got number)"),
+              std::string::npos)
+        << r.log;
+}
+
+TEST_F(GameTest, ExeArgsHoldsTheCommandLineFromZero) {
+    write_main("log(EXE_ARGS[1] .. '|' .. EXE_ARGS[2] .. '|' .. tostr(EXE_ARGS[3])) stop()\n");
+    GameRun r = run(20, {}, {"first", "second arg"});
+    EXPECT_GE(find_line(lines_of(r.log), "  . first|second arg|nil"), 0) << r.log;
+}
+
+TEST_F(GameTest, MemReturnsWholeKilobytes) {
+    write_main("local m = mem() log(m == flr(m) and m > 0 and 'whole' or 'fraction') stop()\n");
+    GameRun r = run();
+    EXPECT_GE(find_line(lines_of(r.log), "  . whole"), 0) << r.log;
+}
+
+TEST_F(GameTest, PreludeGeneratorGivesTheXorshiftSequence) {
+    // Expected draws for seed 5, computed independently of the engine.
+    write_main("srand(5) log(rnd() .. ' ' .. rnd() .. ' ' .. rnd() .. ' ' .. rnd())\n"
+               "local seen = {} for i = 1, 200 do seen[irnd(2)] = true end\n"
+               "log((seen[0] and seen[1]) and 'both halves' or 'stuck')\nstop()\n");
+    GameRun r = run();
+    const auto lines = lines_of(r.log);
+    EXPECT_GE(find_line(lines, "  . 281566981 1168497614 743934624 1591944455"), 0) << r.log;
+    EXPECT_GE(find_line(lines, "  . both halves"), 0) << "draws modulo small numbers must vary";
+}
