@@ -214,3 +214,26 @@ TEST_F(GameTest, PreludeGeneratorGivesTheXorshiftSequence) {
     EXPECT_GE(find_line(lines, "  . 281566981 1168497614 743934624 1591944455"), 0) << r.log;
     EXPECT_GE(find_line(lines, "  . both halves"), 0) << "draws modulo small numbers must vary";
 }
+
+TEST_F(GameTest, RunFromUpdateRestartsTheGameNextFrameWithoutShutdownCallback) {
+    // A memory chunk survives the restart and counts the runs.
+    write_main("chunk('keep') if chkinfo() ~= 'keep' then newchk('keep', 1) poke(0, 0) end\n"
+               "log('run ' .. peek(0))\n"
+               "function _update()\n"
+               "  if peek(0) == 0 then poke(0, 1) run() log('after run call') else log('second update') stop() end\n"
+               "end\n"
+               "function _shutdown() log('shutdown called') end\n");
+    GameRun r = run();
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . run 0", "  . after run call", "  . Running...", "  . run 1",
+                                       "  . second update"}))
+        << r.log;
+    EXPECT_EQ(find_line(lines, "  . shutdown called"), -1);
+}
+
+TEST_F(GameTest, LoadThenRunStartsTheNamedScript) {
+    write_file("second.lua", "log('second running') stop()\n");
+    write_main("function _update() load('second') run() end\n");
+    GameRun r = run();
+    EXPECT_GE(find_line(lines_of(r.log), "  . second running"), 0) << r.log;
+}

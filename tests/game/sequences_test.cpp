@@ -190,3 +190,22 @@ TEST_F(GameTest, AbortInsideShutdownCallbackDoesNotRunShutdownTwice) {
     EXPECT_EQ(find_line(lines, "  . not reached"), -1);
     expect_shutdown_tail(lines);
 }
+
+TEST_F(GameTest, WithoutSdlTheProgramEndsAfterItsFirstFrame) {
+    // An unknown video driver makes SDL's start fail; the game would never
+    // stop by itself.
+    write_main("function _update() log('frame') end\n");
+    GameRun r = run(20, {{"SDL_VIDEODRIVER", "no_such_driver"}});
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    int errors = 0, frames = 0;
+    for (const std::string& l : lines) {
+        errors += l.starts_with("ERR Failed to initialize SDL2: ");
+        frames += l == "  . frame";
+    }
+    EXPECT_EQ(errors, 1) << r.log;
+    EXPECT_EQ(frames, 1) << "exactly one frame runs";
+    EXPECT_TRUE(lines_in_order(lines, {"  . frame", "  . main loop exit", "  . Initiating shutdown."}));
+    expect_shutdown_tail(lines);
+}
