@@ -20,6 +20,7 @@ constexpr int height = 270;
 Surface* bench_target() {
     static Surface* target = [] {
         if (!current_state()) new_state();
+        current_state()->sheet_grid = make_sprite_grid(1, 1, 0, 0, 8, 8, -1);
         create_chunk(1, "span_bench");
         int32_t address = -1;
         Surface* surface = make_surface_record(width, height, "span_bench", address);

@@ -221,6 +221,14 @@ void free_region(const std::string& name) {
     if (found != chunk->regions.end()) chunk->regions.erase(found);
 }
 
+void free_region_cell(RegionCell* cell) {
+    MemoryChunk* chunk = current_chunk();
+    if (!chunk || !cell) return;
+    auto found = std::find_if(chunk->regions.begin(), chunk->regions.end(),
+                              [&](const ChunkRegion& region) { return region.cell.get() == cell; });
+    if (found != chunk->regions.end()) chunk->regions.erase(found);
+}
+
 RegionCell* find_region(const std::string& name) {
     MemoryChunk* chunk = current_chunk();
     if (!chunk) return nullptr;

@@ -85,6 +85,10 @@ RegionCell* request_region_at(uint32_t offset, uint32_t size, const std::string&
 RegionCell* request_region(uint32_t size, const std::string& name, uint32_t* out_offset, bool growth_allowed);
 // Removes the first region of that name (offset order) and releases its cell.
 void free_region(const std::string& name);
+// Removes the region whose handle this is, whatever its name; nothing when
+// the current chunk has no such region. Owners whose region names may repeat
+// free through their handle so they never free another owner's region.
+void free_region_cell(RegionCell* cell);
 // The cell of the first region of that name, or null.
 RegionCell* find_region(const std::string& name);
 // The current chunk's regions in offset order, as parallel lists.

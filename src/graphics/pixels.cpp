@@ -51,10 +51,7 @@ inline void write_pixel(const SpanInk& ink, uint8_t& dest, int32_t x, int32_t y)
     dest = ink.blend ? ink.blend[size_t(dest) * 256 + source] : source;
 }
 
-}  // namespace
-
-SpanInk resolve_span_ink() {
-    const DrawState& s = *current_state();
+inline SpanInk ink_of(const DrawState& s) {
     SpanInk ink;
     ink.c1 = s.palette_map[s.color1];
     ink.c2 = s.palette_map[s.color2];
@@ -66,6 +63,10 @@ SpanInk resolve_span_ink() {
     }
     return ink;
 }
+
+}  // namespace
+
+SpanInk resolve_span_ink() { return ink_of(*current_state()); }
 
 void write_hspan(const SpanInk& ink, uint8_t* row, int32_t y, int32_t x0, int32_t x1) {
     if (x0 > x1) return;
@@ -105,19 +106,26 @@ void draw_hspan(int32_t y, int32_t x0, int32_t x1) {
     if (x0 > x1) return;
     const DrawState& s = *current_state();
     uint8_t* row = target_row(s, y);
-    // The common case first, before resolving the whole ink: one colour,
-    // no blending.
-    if (((s.fill_pattern >> ((y & 3) << 2)) & 0xF) == 0 && s.blend_changes == 0) {
-        std::memset(row + x0, s.palette_map[s.color1], size_t(x1 - x0) + 1);
+    // Without blending, straight from the state: no ink to build.
+    if (s.blend_changes == 0) {
+        const int32_t n = x1 - x0 + 1;
+        const unsigned nibble = (s.fill_pattern >> ((y & 3) << 2)) & 0xF;
+        if (nibble == 0) {
+            std::memset(row + x0, s.palette_map[s.color1], size_t(n));
+        } else if (nibble != 0xF) {
+            pattern_fill(row + x0, x0, n, nibble, s.palette_map[s.color1], s.palette_map[s.color2], s.two_colors);
+        } else if (s.two_colors) {
+            std::memset(row + x0, s.palette_map[s.color2], size_t(n));
+        }
         return;
     }
-    write_hspan(resolve_span_ink(), row, y, x0, x1);
+    write_hspan(ink_of(s), row, y, x0, x1);
 }
 
 void draw_vspan(int32_t x, int32_t y0, int32_t y1) {
     if (y0 > y1) return;
     const DrawState& s = *current_state();
-    const SpanInk ink = resolve_span_ink();
+    const SpanInk ink = ink_of(s);
     const size_t stride = size_t(s.target->width);
     uint8_t* p = target_row(s, y0) + x;
     for (int32_t y = y0; y <= y1; ++y, p += stride) write_pixel(ink, *p, x, y);
@@ -125,7 +133,7 @@ void draw_vspan(int32_t x, int32_t y0, int32_t y1) {
 
 void plot_pixel(int32_t x, int32_t y) {
     const DrawState& s = *current_state();
-    write_pixel(resolve_span_ink(), target_row(s, y)[x], x, y);
+    write_pixel(ink_of(s), target_row(s, y)[x], x, y);
 }
 
 void clipped_hspan(int32_t y, int32_t x0, int32_t x1) {

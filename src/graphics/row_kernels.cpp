@@ -88,7 +88,7 @@ __attribute__((target("avx2"))) void fill_word_avx2(uint8_t* p, int32_t n, uint6
         }
     }
     _mm256_zeroupper();
-    fill_word_scalar(p, i, n, word, keep);
+    if (i < n) fill_word_scalar(p, i, n, word, keep);
 }
 
 #endif

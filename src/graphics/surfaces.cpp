@@ -22,23 +22,6 @@ bool gfx_initialized = false;
 
 std::string region_name(const std::string& surface_name) { return surface_name + "_srf"; }
 
-// Frees the surface's own region. Names may repeat (a surface named like a
-// window's screen has the screen's region name), so the region is matched by
-// its handle: a region of that name that is not ours is never freed.
-void release_region(const Surface* surface) {
-    const std::string name = region_name(surface->name);
-    if (find_region(name) == surface->pixels) free_region(name);
-}
-
-void clip_to_whole_target() {
-    DrawState& s = *current_state();
-    if (!s.target) return;
-    s.clip_x0 = 0;
-    s.clip_x1 = s.target->width - 1;
-    s.clip_y0 = 0;
-    s.clip_y1 = s.target->height - 1;
-}
-
 // The draw-state settings that start-up and every reset restore.
 void reset_drawing_settings() {
     reset_camera();
@@ -102,7 +85,9 @@ void destroy_surface_record(Surface* surface) {
     if (!surface) return;
     const std::string previous = chunk_info();
     select_chunk(surface->chunk_name);
-    release_region(surface);
+    // By handle: a surface named like a window's screen shares its region
+    // name, and must never free the screen's region.
+    free_region_cell(surface->pixels);
     select_chunk(previous);
     forget_surface_refs(surface);
     redirect_forgotten_refs(the_pixel_surface, false);
@@ -213,13 +198,13 @@ void set_target(const std::string& name) {
     }
     current_state()->target = surface;
     surface->targeted = 1;
-    clip_to_whole_target();
+    reset_clip();
 }
 
 void reset_target() {
     DrawState& s = *current_state();
     s.target = s.window ? window_screen(s.window) : the_pixel_surface;
-    clip_to_whole_target();
+    reset_clip();
 }
 
 bool target_is_screen() {
@@ -267,11 +252,11 @@ void gfx_init() {
     if (s.window) {
         if (Surface* screen = window_screen(s.window)) {
             s.target = screen;
-            clip_to_whole_target();
+            reset_clip();
         }
     } else {
         s.target = pixel;
-        clip_to_whole_target();
+        reset_clip();
     }
     reset_drawing_settings();
     gfx_initialized = true;
@@ -286,7 +271,7 @@ void gfx_soft_reset(bool all) {
         delete_all_fonts(false);
         for (const std::string& name : registered_names(false)) delete_surface(name);
     }
-    clip_to_whole_target();
+    reset_clip();
     reset_drawing_settings();
 }
 

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "files/packed_project.h"
+#include "files/paths.h"
 #include "files/packed_project_format.h"
 #include "files/scramble.h"
 #include "files/zlib_stream.h"
@@ -360,9 +361,14 @@ TEST_F(LoadedProject, ExtractorWritesOnlyBelowTheCurrentFolder) {
     std::string given = write(project);
     testing::internal::CaptureStdout();
     load_packed_data(given);
+    // The engine's current folder, not the process's, decides where files go;
+    // other tests may have moved either.
     const fs::path previous = fs::current_path();
+    const std::string previous_dir = get_current_dir();
     fs::current_path(base / "work");
+    set_current_dir((base / "work").string() + "/");
     extract_packed_files();
+    set_current_dir(previous_dir);
     fs::current_path(previous);
     const std::string out = testing::internal::GetCapturedStdout();
 
