@@ -116,8 +116,13 @@ void engine_frame() {
     // A reset closes the Lua state; inside zelto_step that state is running
     // the call, so the reset waits for a frame that no Lua code encloses.
     if (reset_requested && !lua_code_running()) {
+        // The reset clears the quit flag; a quit asked for before it (the
+        // stop that reset itself performs) must still end the program, or
+        // a reset from _init would leave it running with no game.
+        const bool quitting = quit_requested();
         reset_subsystems();
         reset_requested = false;
+        if (quitting) request_quit();
     }
     prof_mark(nullptr);
     lua_frame();

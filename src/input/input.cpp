@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "core/log.h"
+#include "display/window_events.h"
 
 namespace {
 bool initialized = false;
@@ -20,6 +21,7 @@ void input_update() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT) request_quit();
+        else if (event.type == SDL_WINDOWEVENT) handle_window_event(event);
     }
 }
 
@@ -36,3 +38,7 @@ void request_quit() {
 }
 
 bool quit_requested() { return quit_flag; }
+
+// Input keeps no per-window records yet.
+void input_window_created(Window*) {}
+void input_window_destroyed(Window*) {}

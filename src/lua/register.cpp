@@ -11,6 +11,8 @@
 #include "core/system_lua.h"
 #include "core/memory_chunks_lua.h"
 #include "core/time_lua.h"
+#include "display/present_lua.h"
+#include "display/windows_lua.h"
 #include "files/dialogs_lua.h"
 #include "files/banks_lua.h"
 #include "files/file_io_lua.h"
@@ -63,8 +65,8 @@ const RegistrationStep registration_order[] = {
     global("target", bound<l_target>), global("srfname", bound<l_srfname>), global("srfmem", bound<l_srfmem>),
     global("srfsize", bound<l_srfsize>),
     absent("srfshot"),
-    absent("newwin"), absent("delwin"), absent("window"),
-    absent("flip"),
+    global("newwin", bound<l_newwin>), global("delwin", bound<l_delwin>), global("window", bound<l_window>),
+    global("flip", bound<l_flip>),
     absent("winspec"),
     global("fillp", bound<l_fillp>), global("cls", bound<l_cls>),
     absent("rectfill"), absent("rect"), absent("circfill"), absent("circ"), absent("rrectfill"), absent("rrect"),

@@ -209,3 +209,12 @@ TEST_F(GameTest, WithoutSdlTheProgramEndsAfterItsFirstFrame) {
     EXPECT_TRUE(lines_in_order(lines, {"  . frame", "  . main loop exit", "  . Initiating shutdown."}));
     expect_shutdown_tail(lines);
 }
+
+TEST_F(GameTest, ResetFromInitStillEndsTheProgram) {
+    write_main("function _init() reset() end\nfunction _update() log('update') end\n");
+    GameRun r = run(10);
+    ASSERT_FALSE(r.timed_out) << "the served reset must not swallow the quit the stop asked for";
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(find_line(lines_of(r.log), "  . update"), -1);
+    expect_shutdown_tail(lines_of(r.log));
+}

@@ -1,0 +1,6 @@
+// Lua global of presenting: flip.
+#pragma once
+
+#include <lua.hpp>
+
+int l_flip(lua_State* L);

@@ -1,0 +1,32 @@
+// SDL pieces shared by the window code.
+#include "display/window_sdl.h"
+
+#include <SDL.h>
+
+#include <cmath>
+
+SDL_Texture* make_window_texture(SDL_Renderer* renderer, int32_t width, int32_t height, bool blend) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture) return nullptr;
+    SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    return texture;
+}
+
+std::string sdl_error_text() { return SDL_GetError(); }
+
+void window_pixel_size(SDL_Window* window, int32_t* width, int32_t* height) {
+    int w = 0, h = 0;
+    if (window) SDL_GetWindowSizeInPixels(window, &w, &h);
+    *width = w;
+    *height = h;
+}
+
+int32_t trunc_to_i32(double value) {
+    const double t = std::trunc(value);
+    if (!(t >= double(INT32_MIN) && t <= double(INT32_MAX))) return INT32_MIN;
+    return int32_t(t);
+}

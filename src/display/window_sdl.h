@@ -1,0 +1,25 @@
+// SDL pieces shared by window creation, screen resizing and window
+// recreation: the textures a window draws through, SDL's error text and the
+// window's size in pixels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+
+// An ARGB8888 streaming texture with nearest scaling and no colour or alpha
+// modulation; blending on for an overlay, off for a screen. Null on failure
+// (SDL's error text says why).
+SDL_Texture* make_window_texture(SDL_Renderer* renderer, int32_t width, int32_t height, bool blend);
+
+std::string sdl_error_text();
+
+// The SDL window's size in pixels; 0 × 0 without a window.
+void window_pixel_size(SDL_Window* window, int32_t* width, int32_t* height);
+
+// A double truncated toward zero into 32 bits; outside that range, or NaN,
+// the most negative value.
+int32_t trunc_to_i32(double value);
