@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "core/log.h"
+#include "platform/read_file.h"
 #include "files/paths.h"
 
 namespace {
@@ -42,13 +43,6 @@ int64_t read_version(const std::string& text) {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         value = value > limit ? value : value * 10 + (text[i] - '0');
     return negative ? -value : value;
-}
-
-bool read_whole_file(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
 }
 
 // Reads records until the bytes run out; a record cut short by the end of
@@ -116,7 +110,7 @@ void open_dat(std::string& path, const std::string& name) {
     dat = Dat{path, {}};
 
     std::string bytes;
-    if (read_whole_file(path, &bytes) && !parse_blocks(bytes, &dat.blocks))
+    if (read_whole_file(path, bytes) == 0 && !parse_blocks(bytes, &dat.blocks))
         log_warning("Dat file " + path + " ends inside a block; that block was dropped.");
     size_t count = dat.blocks.size();
 
@@ -186,7 +180,7 @@ void add_file_block(const std::string& name, const std::string& key, const std::
     Dat* dat = find_dat(name);
     if (!dat || !key_is_valid(key)) return;
     std::string bytes;
-    read_whole_file(path, &bytes);
+    read_whole_file(path, bytes);
     dat->blocks[key] = std::move(bytes);
 }
 

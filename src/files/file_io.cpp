@@ -15,41 +15,15 @@
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "files/zlib_stream.h"
+#include "platform/read_file.h"
 
 namespace {
 
 std::unordered_map<std::string, int64_t> file_change_map;
 
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-// 0, or the error number of the failed open or read.
-int read_bytes(const std::string& path, std::string& bytes) {
-    Descriptor file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return errno;
-    struct stat st;
-    if (fstat(file.fd, &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    bytes.clear();
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t got = read(file.fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return 0;
-        bytes.append(buffer, size_t(got));
-    }
-}
-
 // The file at a search result; false after the warning.
 bool read_found_file(const std::string& found, std::string& bytes) {
-    if (const int failure = read_bytes(found, bytes)) {
+    if (const int failure = read_whole_file(found, bytes)) {
         log_warning("Could not open file '" + found + "': " + std::strerror(failure) + "'.");
         return false;
     }

@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "files/packed_project_format.h"
 #include "files/paths.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -35,33 +36,6 @@ std::string project_title;
 std::string project_dev;
 std::string main_script;
 std::string name_of_project;
-
-struct FileCloser {
-    int fd;
-    ~FileCloser() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-// The whole file; 0, or the error number of the failed open or read.
-int read_whole_file(const std::string& path, std::string& bytes) {
-    FileCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return errno;
-    struct stat st;
-    if (fstat(file.fd, &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    bytes.clear();
-    char buffer[1 << 16];
-    while (true) {
-        const ssize_t got = read(file.fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (got == 0) return 0;
-        bytes.append(buffer, size_t(got));
-    }
-}
 
 [[noreturn]] void fail_loading(const std::string& message) {
     // The log is not open yet: the line reaches standard output, which is

@@ -1,0 +1,37 @@
+#include "platform/read_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+int read_whole_file(const std::string& path, std::string& bytes) {
+    FileCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return errno;
+    struct stat st;
+    if (fstat(file.fd, &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    bytes.clear();
+    char buffer[1 << 16];
+    while (true) {
+        const ssize_t got = read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        bytes.append(buffer, size_t(got));
+    }
+}
