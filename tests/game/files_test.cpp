@@ -341,3 +341,16 @@ end
     EXPECT_EQ(std::filesystem::file_size(dir / "at_reset.txt"), 1u << 25);
     EXPECT_EQ(std::filesystem::file_size(dir / "at_shutdown.txt"), (1u << 25) + 3);
 }
+
+// Every read from the packed project runs the scrambler on the engine's
+// generator and leaves it reseeded from the clock; the prelude's own
+// generator is not touched.
+TEST_F(GameTest, ReadingFromTheProjectReseedsOnlyTheEnginesGenerator) {
+    write_file("mod.lua", "return 1\n");
+    write_main("_O.srand(1) local a = _O.rnd() _O.srand(1) require('mod') local b = _O.rnd()\n"
+               "srand(1) local c = rnd() srand(1) require('mod') local d = rnd()\n"
+               "log((a ~= b and 'engine reseeded' or 'engine kept') .. ', ' .. (c == d and 'prelude kept' or 'prelude moved'))\n"
+               "stop()\n");
+    GameRun r = run();
+    EXPECT_GE(find_line(lines_of(r.log), "  . engine reseeded, prelude kept"), 0) << r.log;
+}
