@@ -7,6 +7,9 @@
 
 #include "core/engine.h"
 #include "core/log_lua.h"
+#include "graphics/rotated_sprites_lua.h"
+#include "graphics/shapes_lua.h"
+#include "graphics/sprites_lua.h"
 #include "core/random_lua.h"
 #include "core/system_lua.h"
 #include "core/memory_chunks_lua.h"
@@ -69,14 +72,16 @@ const RegistrationStep registration_order[] = {
     global("flip", bound<l_flip>),
     absent("winspec"),
     global("fillp", bound<l_fillp>), global("cls", bound<l_cls>),
-    absent("rectfill"), absent("rect"), absent("circfill"), absent("circ"), absent("rrectfill"), absent("rrect"),
-    absent("ovalfill"), absent("oval"), absent("trifill"), absent("tri"), absent("line"),
+    global("rectfill", bound<l_rectfill>), global("rect", bound<l_rect>), global("circfill", bound<l_circfill>),
+    global("circ", bound<l_circ>), global("rrectfill", bound<l_rrectfill>), global("rrect", bound<l_rrect>),
+    global("ovalfill", bound<l_ovalfill>), global("oval", bound<l_oval>), global("trifill", bound<l_trifill>),
+    global("tri", bound<l_tri>), global("line", bound<l_line>),
     global("pset", bound<l_pset>), global("pget", bound<l_pget>),
-    absent("spritesheet"), absent("sprgrid"),
+    global("spritesheet", bound<l_spritesheet>), global("sprgrid", bound<l_sprgrid>),
     global("palt", bound<l_palt>),
-    absent("sfillp"), absent("spr"),
-    absent("aspr"), absent("asspr"),
-    absent("sspr"), absent("sset"), absent("sget"),
+    global("sfillp", bound<l_sfillp>), global("spr", bound<l_spr>),
+    global("aspr", bound<l_aspr>), global("asspr", bound<l_asspr>),
+    global("sspr", bound<l_sspr>), global("sset", bound<l_sset>), global("sget", bound<l_sget>),
     absent("newfnt"), absent("delfnt"), absent("fntalias"), absent("font"), absent("expfnt"), absent("fntspec"),
     absent("psyms"), absent("strwidth"), absent("strheight"), absent("print"), absent("print_col"),
     global("console_print", bound<l_console_print>),

@@ -1,0 +1,130 @@
+// Rectangles and lines.
+//
+// Lines step one pixel at a time along their major axis, but only over the
+// part of that axis inside the clip: the error term at the first visible
+// step is computed directly (in 128 bits, since step × extent can exceed 64).
+#include <algorithm>
+#include <utility>
+
+#include "graphics/shape_writes.h"
+#include "graphics/shapes.h"
+
+namespace {
+
+struct Box {
+    int64_t left, top, right, bottom;
+};
+
+Box camera_box(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const int64_t ax = int64_t(x0) - s.camera_x, ay = int64_t(y0) - s.camera_y;
+    const int64_t bx = int64_t(x1) - s.camera_x, by = int64_t(y1) - s.camera_y;
+    return {std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+}
+
+// One step along the major axis per pixel; the minor axis moves when the
+// error reaches the major extent. Only steps whose major coordinate lies in
+// [lo, hi] are visited; plot receives (major, minor).
+template <typename Plot>
+void walk_major(int64_t major0, int64_t minor0, int64_t extent, int64_t other, int64_t sign, int64_t lo,
+                int64_t hi, Plot plot) {
+    const int64_t first = std::max<int64_t>(0, lo - major0);
+    const int64_t last = std::min<int64_t>(extent, hi - major0);
+    if (first > last) return;
+    const __int128 total = __int128(extent >> 1) + __int128(first) * other;
+    int64_t minor = minor0 + sign * int64_t(total / extent);
+    int64_t err = int64_t(total % extent);
+    for (int64_t n = first; n <= last; ++n) {
+        plot(major0 + n, minor);
+        err += other;
+        if (err >= extent) {
+            err -= extent;
+            minor += sign;
+        }
+    }
+}
+
+// Camera already subtracted; clips pixel by pixel.
+void raster_line(const ShapeClip& c, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    if (x0 == x1) {
+        clip_column(c, x0, std::min(y0, y1), std::max(y0, y1));
+        return;
+    }
+    if (y0 == y1) {
+        clip_span(c, y0, std::min(x0, x1), std::max(x0, x1));
+        return;
+    }
+    const int64_t adx = x1 > x0 ? x1 - x0 : x0 - x1;
+    const int64_t ady = y1 > y0 ? y1 - y0 : y0 - y1;
+    if (adx >= ady) {
+        // x-major, diagonals included: a diagonal's error reaches the extent
+        // at every step, so it moves one row per column.
+        if (x0 > x1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const int64_t sy = y1 < y0 ? -1 : 1;
+        if (adx == ady) {
+            const int64_t first = std::max<int64_t>(0, c.x0 - x0), last = std::min<int64_t>(adx, c.x1 - x0);
+            for (int64_t i = first; i <= last; ++i) clip_point(c, x0 + i, y0 + sy * i);
+            return;
+        }
+        walk_major(x0, y0, adx, ady, sy, c.x0, c.x1, [&](int64_t x, int64_t y) { clip_point(c, x, y); });
+    } else {
+        if (y0 > y1) {
+            std::swap(x0, x1);
+            std::swap(y0, y1);
+        }
+        const int64_t sx = x1 < x0 ? -1 : 1;
+        walk_major(y0, x0, ady, adx, sx, c.y0, c.y1, [&](int64_t y, int64_t x) { clip_point(c, x, y); });
+    }
+}
+
+}  // namespace
+
+void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const DrawState& s = *current_state();
+    const ShapeClip c = shape_clip(s);
+    const Box b = camera_box(s, x0, y0, x1, y1);
+    const int64_t left = std::max(b.left, c.x0), right = std::min(b.right, c.x1);
+    const int64_t top = std::max(b.top, c.y0), bottom = std::min(b.bottom, c.y1);
+    if (left > right) return;
+    for (int64_t y = top; y <= bottom; ++y) draw_hspan(int32_t(y), int32_t(left), int32_t(right));
+}
+
+void fill_rect_with_color(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colors) {
+    set_colors_packed(colors);
+    fill_rect(x0, y0, x1, y1);
+}
+
+void draw_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const DrawState& s = *current_state();
+    const ShapeClip c = shape_clip(s);
+    const Box b = camera_box(s, x0, y0, x1, y1);
+    if (c.misses(b.left, b.top, b.right, b.bottom)) return;
+    // The four edges are written independently: a box one pixel high or
+    // wide writes its pixels twice.
+    clip_span(c, b.top, b.left, b.right);
+    clip_span(c, b.bottom, b.left, b.right);
+    const int64_t vt = b.top + 1, vb = b.bottom - 1;
+    clip_column(c, b.left, vt, vb);
+    clip_column(c, b.right, vt, vb);
+}
+
+void draw_rect_with_color(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colors) {
+    set_colors_packed(colors);
+    draw_rect(x0, y0, x1, y1);
+}
+
+void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const DrawState& s = *current_state();
+    const ShapeClip c = shape_clip(s);
+    const Box b = camera_box(s, x0, y0, x1, y1);
+    if (c.misses(b.left, b.top, b.right, b.bottom)) return;
+    raster_line(c, int64_t(x0) - s.camera_x, int64_t(y0) - s.camera_y, int64_t(x1) - s.camera_x,
+                int64_t(y1) - s.camera_y);
+}
+
+void draw_line_with_color(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colors) {
+    set_colors_packed(colors);
+    draw_line(x0, y0, x1, y1);
+}

@@ -1,0 +1,67 @@
+// The sprite pixel pipeline and the row blitters every sprite draw ends in.
+//
+// For a source index s drawn at target (tx, ty):
+//   1. e = sprite fill table[s];
+//   2. the pattern bit (tx & 3) | ((ty & 3) << 2) of e >> 16 picks colour 2
+//      (set) or colour 1 (clear) of e;
+//   3. a colour whose transparency flag is set leaves the pixel untouched;
+//   4. otherwise the target byte d becomes blend[d × 256 + palette map[c]].
+//
+// SpriteInk folds steps 1 to 3 into per-index tables once per draw, so a
+// pixel costs one or two lookups. The tables are kept between draws and
+// rebuilt only when the sprite fill table, the transparency flags or the
+// palette map have changed. Each draw picks one specialised row routine
+// (whole-row copy, keyed, blended, patterned) for all of its rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// An ink entry with this bit set leaves the pixel untouched.
+constexpr uint16_t ink_skip = 0x100;
+
+struct SpriteInk {
+    uint16_t ink1[256];     // per source index: the stored colour for pattern bit 0, or ink_skip
+    uint16_t ink2[256];     // the same for pattern bit 1
+    uint16_t pattern[256];  // per source index
+    bool patterned;         // some index has a non-zero pattern
+    bool identity;          // no pattern, nothing transparent, every index drawn as itself
+};
+
+struct SpriteBlit;
+using SpriteRowFn = void (*)(const SpriteBlit&, uint8_t* dst, const uint8_t* src, int64_t n, int64_t tx, int64_t ty);
+
+// What one draw reads and writes, resolved once before its rows.
+struct SpriteBlit {
+    const SpriteInk* ink;
+    const uint8_t* blend;  // null while the blend table is the identity
+    uint8_t* target;
+    int64_t target_width;
+    const uint8_t* sheet;
+    int64_t sheet_width;
+    SpriteRowFn row;           // reads the source forwards
+    SpriteRowFn row_mirrored;  // reads the source backwards
+};
+
+// For the current draw state, its target and its spritesheet (both must
+// exist). Where the sheet is also the target, rows are never copied whole:
+// pixels are read and written one after another, in order.
+SpriteBlit begin_sprite_blit();
+
+// The n pixels (dx + i, dy) from the source pixels (sx + i, sy), or with
+// the mirrored form from (sx − i, sy). Neither clips: callers do.
+inline void blit_sprite_row(const SpriteBlit& b, int64_t dx, int64_t n, int64_t dy, int64_t sx, int64_t sy) {
+    b.row(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n, dx, dy);
+}
+inline void blit_sprite_row_mirrored(const SpriteBlit& b, int64_t dx, int64_t n, int64_t dy, int64_t sx, int64_t sy) {
+    b.row_mirrored(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n, dx, dy);
+}
+
+// One pixel of the pipeline, for the stretched and rotated paths.
+inline void blit_sprite_pixel(const SpriteBlit& b, uint8_t& dst, uint8_t s, int64_t tx, int64_t ty) {
+    const SpriteInk& ink = *b.ink;
+    uint16_t v = ink.ink1[s];
+    if (ink.patterned && ((ink.pattern[s] >> ((tx & 3) | ((ty & 3) << 2))) & 1)) v = ink.ink2[s];
+    if (v & ink_skip) return;
+    dst = b.blend ? b.blend[size_t(dst) * 256 + v] : uint8_t(v);
+}
