@@ -101,6 +101,14 @@ int message_handler(lua_State* L) {
     __builtin_unreachable();
 }
 
+// Pushes the global when it is a function; otherwise leaves the stack as it was.
+bool push_global_function(lua_State* L, const char* name) {
+    lua_getglobal(L, name);
+    if (lua_isfunction(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
 int is_table(lua_State* L) {
     lua_pushboolean(L, lua_istable(L, 1));
     return 1;
@@ -247,11 +255,7 @@ int run_lua_string(const std::string& text) {
 bool call_lua_global(const char* name) {
     lua_State* L = host.L;
     if (!L) return false;
-    lua_getglobal(L, name);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
+    if (!push_global_function(L, name)) return false;
     lua_pcall_guarded(L, 0, 0);
     if (!host.L) return true;  // the call ended with the state closed
     lua_getglobal(L, "lib_call");
@@ -267,11 +271,7 @@ bool call_lua_global(const char* name) {
 bool call_lua_global_args(const char* name, const std::vector<std::string>& args) {
     lua_State* L = host.L;
     if (!L) return false;
-    lua_getglobal(L, name);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
+    if (!push_global_function(L, name)) return false;
     for (const std::string& arg : args) lua_pushlstring(L, arg.data(), arg.size());
     lua_pcall_guarded(L, int(args.size()), 0);
     return true;
@@ -280,11 +280,7 @@ bool call_lua_global_args(const char* name, const std::vector<std::string>& args
 void call_lua_event(const char* name, const std::vector<std::string>& args) {
     lua_State* L = host.L;
     if (!L || !host.running) return;
-    lua_getglobal(L, name);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
+    if (!push_global_function(L, name)) return;
     auto push_args = [&](bool log_them) {
         for (const std::string& arg : args) {
             if (log_them) log_info(arg);
