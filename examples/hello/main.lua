@@ -1,5 +1,5 @@
--- A first Zelto game: it opens a window, draws a ball bouncing over
--- scrolling colour stripes with cls and pset, and ends by itself after
+-- A first Zelto game: it opens a window, bounces a ball over scrolling
+-- colour stripes under a row of turning triangles, and ends by itself after
 -- three seconds.
 local frames = 0
 local x, y, dx, dy = 30, 20, 1.5, 1
@@ -8,15 +8,6 @@ function _init()
   log("Hello from Zelto!")
   -- A 160 x 90 screen shown three times larger.
   newwin("hello", 160, 90, 3)
-end
-
--- A filled disc of radius r, one pixel at a time.
-local function disc(cx, cy, r, c)
-  for py = -r, r do
-    for px = -r, r do
-      if px * px + py * py <= r * r then pset(cx + px, cy + py, c) end
-    end
-  end
 end
 
 function _update()
@@ -33,10 +24,18 @@ end
 function _draw()
   cls(0)
   -- Diagonal stripes in the palette's 32 hues, moving one pixel a frame.
-  for py = 70, 89 do
-    for px = 0, 159 do
-      pset(px, py, 1 + flr((px + py + frames) / 8) % 32)
-    end
+  for i = -3, 24 do
+    local sx = i * 8 - frames % 8
+    trifill(sx, 89, sx + 8, 89, sx + 28, 70, 1 + (i + flr(frames / 8)) % 32)
+    trifill(sx + 8, 89, sx + 28, 70, sx + 36, 70, 1 + (i + flr(frames / 8)) % 32)
   end
-  disc(flr(x), flr(y), 5, 33)
+  -- Three triangles turning a quarter turn a second.
+  for k = 0, 2 do
+    local cx, cy, a = 30 + k * 50, 30, t() / 4 + k / 3
+    tri(cx + cos(a) * 12, cy + sin(a) * 12, cx + cos(a + 1 / 3) * 12, cy + sin(a + 1 / 3) * 12,
+        cx + cos(a + 2 / 3) * 12, cy + sin(a + 2 / 3) * 12, 2 + k * 8)
+  end
+  rect(0, 0, 159, 89, 7)
+  circfill(flr(x), flr(y), 5, 33)
+  circ(flr(x), flr(y), 5, 7)
 end
