@@ -16,6 +16,7 @@
 #include "display/shader_window.h"
 #include "display/window_modes.h"
 #include "display/window_sdl.h"
+#include "display/window_settings.h"
 #include "display/windows.h"
 #include "graphics/palettes.h"
 #include "graphics/surfaces.h"
@@ -139,6 +140,7 @@ void present_window(Window* window) {
     SDL_RenderClear(renderer);
     draw_screen_area(window, window->screen_texture);
     if (window->overlay && window->overlay_texture) draw_screen_area(window, window->overlay_texture);
+    present_colour_key(window);
     SDL_RenderPresent(renderer);
 }
 

@@ -12,6 +12,7 @@
 #include "graphics/draw_state.h"
 #include "input/input.h"
 #include "lua/host.h"
+#include "tools/watch.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ void handle_window_event(const SDL_Event& event) {
         break;
     }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!window->persistent) watch_update(true);
         call_lua_event("_window_focus", {window->name, "true"});
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:

@@ -7,14 +7,14 @@
 
 #include "core/engine.h"
 #include "core/log_lua.h"
-#include "graphics/rotated_sprites_lua.h"
-#include "graphics/shapes_lua.h"
-#include "graphics/sprites_lua.h"
 #include "core/random_lua.h"
 #include "core/system_lua.h"
 #include "core/memory_chunks_lua.h"
 #include "core/time_lua.h"
 #include "display/present_lua.h"
+#include "display/shader_uniforms_lua.h"
+#include "display/shader_window_lua.h"
+#include "display/window_settings_lua.h"
 #include "display/windows_lua.h"
 #include "files/dialogs_lua.h"
 #include "files/banks_lua.h"
@@ -23,7 +23,11 @@
 #include "files/paths_lua.h"
 #include "graphics/draw_state_lua.h"
 #include "graphics/palettes_lua.h"
+#include "graphics/screenshots_lua.h"
 #include "graphics/pixels_lua.h"
+#include "graphics/rotated_sprites_lua.h"
+#include "graphics/shapes_lua.h"
+#include "graphics/sprites_lua.h"
 #include "graphics/surfaces_lua.h"
 #include "lua/bind.h"
 #include "lua/host.h"
@@ -67,10 +71,10 @@ const RegistrationStep registration_order[] = {
     global("newsrf", bound<l_newsrf>), global("delsrf", bound<l_delsrf>), global("expsrf", bound<l_expsrf>),
     global("target", bound<l_target>), global("srfname", bound<l_srfname>), global("srfmem", bound<l_srfmem>),
     global("srfsize", bound<l_srfsize>),
-    absent("srfshot"),
+    global("srfshot", bound<l_srfshot>),
     global("newwin", bound<l_newwin>), global("delwin", bound<l_delwin>), global("window", bound<l_window>),
     global("flip", bound<l_flip>),
-    absent("winspec"),
+    global("winspec", bound<l_winspec>),
     global("fillp", bound<l_fillp>), global("cls", bound<l_cls>),
     global("rectfill", bound<l_rectfill>), global("rect", bound<l_rect>), global("circfill", bound<l_circfill>),
     global("circ", bound<l_circ>), global("rrectfill", bound<l_rrectfill>), global("rrect", bound<l_rrect>),
@@ -87,9 +91,10 @@ const RegistrationStep registration_order[] = {
     global("console_print", bound<l_console_print>),
     absent("bprint"), absent("bprint_col"),
     snippet(print_snippet),
-    absent("shader"),
-    absent("shdrf"), absent("shdrf2"), absent("shdrf3"), absent("shdrf4"), absent("shdri"), absent("shdri2"),
-    absent("shdri3"), absent("shdri4"), absent("shdrsrf"),
+    global("shader", bound<l_shader>),
+    global("shdrf", bound<l_shdrf>), global("shdrf2", bound<l_shdrf2>), global("shdrf3", bound<l_shdrf3>),
+    global("shdrf4", bound<l_shdrf4>), global("shdri", bound<l_shdri>), global("shdri2", bound<l_shdri2>),
+    global("shdri3", bound<l_shdri3>), global("shdri4", bound<l_shdri4>), global("shdrsrf", bound<l_shdrsrf>),
     global("newbnk", bound<l_newbnk>), global("delbnk", bound<l_delbnk>), global("expbnk", bound<l_expbnk>),
     global("bank", bound<l_bank>), global("bnksize", bound<l_bnksize>), global("bset", bound<l_bset>),
     global("bget", bound<l_bget>),

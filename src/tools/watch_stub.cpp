@@ -24,5 +24,6 @@ int watch_register(const std::string& path, char type, int mode, bool) {
     return 0;
 }
 
+void watch_update(bool) {}
 void unwatch_resource(const std::string&, char) {}
 void unwatch_type(char) {}

@@ -47,11 +47,17 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
         posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
+    // A group of its own, so that a timeout also ends what it started.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     Spawned result;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         ADD_FAILURE() << "could not start " << arguments[0];
         return result;
@@ -62,7 +68,7 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             result.timed_out = true;
             break;
@@ -175,7 +181,8 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
         if (!overridden) environment.push_back(settings[i].first + "=" + settings[i].second);
     }
 
-    std::vector<std::string> arguments = {(dir / "zelto").string()};
+    std::vector<std::string> arguments = command_prefix;
+    arguments.push_back((dir / "zelto").string());
     arguments.insert(arguments.end(), args.begin(), args.end());
     // Run from another folder: the runtime must find its files beside itself.
     const Spawned done =
@@ -184,6 +191,26 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     result.timed_out = done.timed_out;
     result.out = read_file("stdout.txt");
     result.log = read_file("log.txt");
+    return result;
+}
+
+namespace {
+constexpr const char* xvfb_run = "/usr/bin/xvfb-run";
+}
+
+bool GameTest::xvfb_available() { return access(xvfb_run, X_OK) == 0 && access("/usr/bin/Xvfb", X_OK) == 0; }
+
+GameRun GameTest::run_under_xvfb(double time_limit_seconds,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::vector<std::string>& args) {
+    // Parallel tests each search for a free display from a different number.
+    const std::string first_display = std::to_string(100 + getpid() % 5000);
+    command_prefix = {xvfb_run, "-n", first_display, "-a"};
+    std::vector<std::pair<std::string, std::string>> settings = {{"SDL_VIDEODRIVER", "x11"},
+                                                                 {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+    settings.insert(settings.end(), env.begin(), env.end());
+    GameRun result = run(time_limit_seconds, settings, args);
+    command_prefix.clear();
     return result;
 }
 

@@ -44,6 +44,14 @@ protected:
                 const std::vector<std::pair<std::string, std::string>>& env = {},
                 const std::vector<std::string>& args = {});
 
+    // run() on an X server of the game's own (xvfb-run) with SDL's X11
+    // driver and Mesa's software OpenGL, for games that need an OpenGL
+    // window. Tests skip themselves when xvfb_available() is false.
+    GameRun run_under_xvfb(double time_limit_seconds = 30,
+                           const std::vector<std::pair<std::string, std::string>>& env = {},
+                           const std::vector<std::string>& args = {});
+    static bool xvfb_available();
+
     // Runs zelto-pack in the game's folder; its exit status, and its error
     // output through `errors`.
     int pack(const std::vector<std::string>& args, std::string* errors = nullptr);
@@ -61,6 +69,7 @@ protected:
 
 private:
     std::vector<std::string> packed_names;
+    std::vector<std::string> command_prefix;  // the runtime is started through this command
 };
 
 // The log's lines, each without its line end.
