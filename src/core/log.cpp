@@ -129,6 +129,7 @@ void start_log(const std::string& path) {
 
 void end_log() {
     log_info("Ending Log.");
+    std::lock_guard lock(line_lock);
     log_file.close();
     if (duplicate_file.is_open()) duplicate_file.close();
 }
@@ -139,6 +140,7 @@ void duplicate_log(const std::string& name) {
     duplicate_path = path;
     if (duplicate_file.is_open()) {
         log_info("Closing previous dupe.");
+        std::lock_guard lock(line_lock);
         duplicate_file.close();
     }
     std::ifstream source(log_path, std::ios::in | std::ios::binary);

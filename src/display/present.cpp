@@ -112,6 +112,11 @@ void convert_indexed_rows(const uint8_t* indices, int32_t width, int32_t height,
     }
 }
 
+uint32_t window_background_colour(const Window* window) {
+    if (window->background_colour < 0) return 0xFF000000u;
+    return installed_palette().colors[window->screen_palette_map[uint8_t(window->background_colour)]];
+}
+
 bool update_screen_texture(Window* window) {
     uint32_t colours[256];
     build_present_colours(window->screen_palette_map, installed_palette().colors, -1, colours);
@@ -132,10 +137,7 @@ void present_window(Window* window) {
 
     SDL_Renderer* renderer = window->renderer;
     SDL_SetRenderTarget(renderer, nullptr);
-    uint32_t background = 0xFF000000u;
-    if (window->background_colour >= 0)
-        background =
-            installed_palette().colors[window->screen_palette_map[uint8_t(window->background_colour)]];
+    const uint32_t background = window_background_colour(window);
     SDL_SetRenderDrawColor(renderer, uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background), 255);
     SDL_RenderClear(renderer);
     draw_screen_area(window, window->screen_texture);

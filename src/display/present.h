@@ -32,6 +32,10 @@ void build_present_colours(const uint8_t* map, const uint32_t* palette, int32_t 
 // ARGB rows dst_pitch pixels apart.
 void convert_indexed_rows(const uint8_t* indices, int32_t width, int32_t height, const uint32_t* colours,
                           uint32_t* dst, int32_t dst_pitch);
+// The colour painted around the screen: the palette colour of the
+// background index through the screen palette map; opaque black for a
+// negative index.
+uint32_t window_background_colour(const Window* window);
 // Writes the window's screen into its screen texture; false, with the
 // warning, when the texture can't be locked.
 bool update_screen_texture(Window* window);

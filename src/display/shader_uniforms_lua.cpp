@@ -38,94 +38,75 @@ float arg_float(lua_State* L, int index) { return float(lua_tonumber(L, index));
 
 int32_t count_of(size_t length, int components) { return int32_t(length / size_t(components)); }
 
+// One float form: a table as argument 2 goes to the array setter, else N
+// values from argument 2 on go to the plain one.
+template <int N, typename Plain>
+int send_floats(lua_State* L, void (*array_setter)(const std::string&, const float*, int32_t), Plain plain) {
+    const std::string name = arg_string(L, 1);
+    if (lua_istable(L, 2)) {
+        const std::vector<float> t = read_float_array(L, 2);
+        array_setter(name, t.data(), count_of(t.size(), N));
+    } else {
+        float v[N];
+        for (int i = 0; i < N; ++i) v[i] = arg_float(L, 2 + i);
+        plain(name, v);
+    }
+    return 0;
+}
+
+// One integer form: table elements are cut toward zero, plain values floored.
+template <int N, typename Plain>
+int send_ints(lua_State* L, void (*array_setter)(const std::string&, const int32_t*, int32_t), Plain plain) {
+    const std::string name = arg_string(L, 1);
+    if (lua_istable(L, 2)) {
+        const std::vector<int32_t> t = read_int_array(L, 2);
+        array_setter(name, t.data(), count_of(t.size(), N));
+    } else {
+        int32_t v[N];
+        for (int i = 0; i < N; ++i) v[i] = arg_floor(L, 2 + i);
+        plain(name, v);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int l_shdrf(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<float> t = read_float_array(L, 2);
-        set_uniform_1fv(name, t.data(), count_of(t.size(), 1));
-    } else {
-        set_uniform_1f(name, arg_float(L, 2));
-    }
-    return 0;
+    return send_floats<1>(L, set_uniform_1fv, [](const std::string& n, const float* v) { set_uniform_1f(n, v[0]); });
 }
 
 int l_shdrf2(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<float> t = read_float_array(L, 2);
-        set_uniform_2fv(name, t.data(), count_of(t.size(), 2));
-    } else {
-        set_uniform_2f(name, arg_float(L, 2), arg_float(L, 3));
-    }
-    return 0;
+    return send_floats<2>(L, set_uniform_2fv,
+                          [](const std::string& n, const float* v) { set_uniform_2f(n, v[0], v[1]); });
 }
 
 int l_shdrf3(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<float> t = read_float_array(L, 2);
-        set_uniform_3fv(name, t.data(), count_of(t.size(), 3));
-    } else {
-        set_uniform_3f(name, arg_float(L, 2), arg_float(L, 3), arg_float(L, 4));
-    }
-    return 0;
+    return send_floats<3>(L, set_uniform_3fv,
+                          [](const std::string& n, const float* v) { set_uniform_3f(n, v[0], v[1], v[2]); });
 }
 
 int l_shdrf4(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<float> t = read_float_array(L, 2);
-        set_uniform_4fv(name, t.data(), count_of(t.size(), 4));
-    } else {
-        set_uniform_4f(name, arg_float(L, 2), arg_float(L, 3), arg_float(L, 4), arg_float(L, 5));
-    }
-    return 0;
+    return send_floats<4>(
+        L, set_uniform_4fv, [](const std::string& n, const float* v) { set_uniform_4f(n, v[0], v[1], v[2], v[3]); });
 }
 
 int l_shdri(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<int32_t> t = read_int_array(L, 2);
-        set_uniform_1iv(name, t.data(), count_of(t.size(), 1));
-    } else {
-        set_uniform_1i(name, arg_floor(L, 2));
-    }
-    return 0;
+    return send_ints<1>(L, set_uniform_1iv, [](const std::string& n, const int32_t* v) { set_uniform_1i(n, v[0]); });
 }
 
 int l_shdri2(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<int32_t> t = read_int_array(L, 2);
-        set_uniform_2iv(name, t.data(), count_of(t.size(), 2));
-    } else {
-        set_uniform_2i(name, arg_floor(L, 2), arg_floor(L, 3));
-    }
-    return 0;
+    return send_ints<2>(L, set_uniform_2iv,
+                        [](const std::string& n, const int32_t* v) { set_uniform_2i(n, v[0], v[1]); });
 }
 
 int l_shdri3(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<int32_t> t = read_int_array(L, 2);
-        set_uniform_3iv(name, t.data(), count_of(t.size(), 3));
-    } else {
-        set_uniform_3i(name, arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4));
-    }
-    return 0;
+    return send_ints<3>(L, set_uniform_3iv,
+                        [](const std::string& n, const int32_t* v) { set_uniform_3i(n, v[0], v[1], v[2]); });
 }
 
 int l_shdri4(lua_State* L) {
-    const std::string name = arg_string(L, 1);
-    if (lua_istable(L, 2)) {
-        const std::vector<int32_t> t = read_int_array(L, 2);
-        set_uniform_4iv(name, t.data(), count_of(t.size(), 4));
-    } else {
-        set_uniform_4i(name, arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4), arg_floor(L, 5));
-    }
-    return 0;
+    return send_ints<4>(
+        L, set_uniform_4iv, [](const std::string& n, const int32_t* v) { set_uniform_4i(n, v[0], v[1], v[2], v[3]); });
 }
 
 int l_shdrsrf(lua_State* L) {

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "core/time.h"
+#include "display/present.h"
 #include "display/shader_window.h"
 #include "display/window_sdl.h"
 #include "graphics/palettes.h"
@@ -136,15 +137,8 @@ void gl_present(Window* window) {
                                         window->scale_x, window->scale_y);
     glViewport(view.x, view.y, view.width, view.height);
 
-    float red = 0, green = 0, blue = 0;
-    if (window->background_colour >= 0) {
-        const uint32_t c =
-            installed_palette().colors[window->screen_palette_map[uint8_t(window->background_colour)]];
-        red = float((c >> 16) & 255) / 255.0f;
-        green = float((c >> 8) & 255) / 255.0f;
-        blue = float(c & 255) / 255.0f;
-    }
-    glClearColor(red, green, blue, 1.0f);
+    const uint32_t c = window_background_colour(window);
+    glClearColor(float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
     glActiveTexture(GL_TEXTURE0);

@@ -53,10 +53,13 @@ void handle_window_event(const SDL_Event& event) {
         on_pixel_size_changed(window, width, height);
         break;
     }
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED: {
+        // A reloaded script may delete the window: keep its name first.
+        const std::string name = window->name;
         if (!window->persistent) watch_update(true);
-        call_lua_event("_window_focus", {window->name, "true"});
+        call_lua_event("_window_focus", {name, "true"});
         break;
+    }
     case SDL_WINDOWEVENT_FOCUS_LOST:
         call_lua_event("_window_focus", {window->name});
         break;

@@ -19,7 +19,6 @@
 #include "display/window_sdl.h"
 #include "display/windows.h"
 #include "graphics/draw_state.h"
-#include "graphics/palettes.h"
 #include "graphics/surfaces.h"
 
 namespace {
@@ -263,9 +262,7 @@ void recreate_window(uint32_t flag, bool remove) {
     if (window->overlay)
         window->overlay_texture = make_window_texture(renderer, window->overlay->width, window->overlay->height, true);
 
-    uint32_t colour = 0xFF000000u;
-    if (window->background_colour >= 0)
-        colour = installed_palette().colors[window->screen_palette_map[uint8_t(window->background_colour)]];
+    const uint32_t colour = window_background_colour(window);
     SDL_SetRenderDrawColor(renderer, uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 255);
     SDL_RenderClear(renderer);
     apply_logical_presentation();

@@ -13,9 +13,10 @@
 
 namespace {
 
-// Drops the window's overlay: its surface may be deleted again.
+// Drops the window's overlay: its surface may be deleted again (unless
+// another window shows it too).
 void release_overlay(Window* window) {
-    if (window->overlay) window->overlay->is_protected = 0;
+    unprotect_overlay(window);
     if (window->overlay_texture) SDL_DestroyTexture(window->overlay_texture);
     window->overlay = nullptr;
     window->overlay_texture = nullptr;

@@ -62,6 +62,18 @@ uint32_t colour_of_index(const Window* window, uint8_t index) {
     return installed_palette().colors[window->screen_palette_map[index]];
 }
 
+// For each of `count` window pixels along one axis, the pixel of a surface
+// `size` long stretched over `length` pixels from `start`, or -1 where
+// none shows. Worked out once a frame, not once a pixel.
+std::vector<int32_t> axis_sources(int32_t count, int32_t start, int32_t length, int32_t size) {
+    std::vector<int32_t> sources(size_t(count), -1);
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t source = (int64_t(i) - start) * size / length;
+        if (source >= 0 && source < size) sources[size_t(i)] = int32_t(source);
+    }
+    return sources;
+}
+
 }  // namespace
 
 void reapply_colour_key(Window* window, uint32_t rgb) {
@@ -94,36 +106,38 @@ void present_colour_key(Window* window) {
     if (w <= 0 || h <= 0) return;
 
     // What the window shows, laid out as its screen mode lays the screen.
-    const uint32_t background =
-        window->background_colour >= 0 ? colour_of_index(window, uint8_t(window->background_colour)) : 0xFF000000u;
-    std::vector<uint32_t> frame(size_t(w) * size_t(h), background);
+    std::vector<uint32_t> frame(size_t(w) * size_t(h), window_background_colour(window));
     const Surface* screen = window->screen;
     ShotPlacement area;
     if (srfshot_placement(window->screen_mode, window->scale_x, window->scale_y, screen->width, screen->height, w,
                           h, area)) {
+        uint32_t colours[256];
+        for (int i = 0; i < 256; ++i) colours[i] = colour_of_index(window, uint8_t(i));
+        const std::vector<int32_t> columns = axis_sources(w, area.x, area.width, screen->width);
+        const std::vector<int32_t> rows = axis_sources(h, area.y, area.height, screen->height);
+        // The overlay covers the same area, whatever its own size.
         const Surface* overlay = window->overlay;
+        std::vector<int32_t> overlay_columns, overlay_rows;
+        if (overlay) {
+            overlay_columns = axis_sources(w, area.x, area.width, overlay->width);
+            overlay_rows = axis_sources(h, area.y, area.height, overlay->height);
+        }
         for (int32_t y = 0; y < h; ++y) {
-            const int64_t sy = (int64_t(y) - area.y) * screen->height / area.height;
-            if (sy < 0 || sy >= screen->height) continue;
-            const uint8_t* row = surface_pixels(screen) + size_t(sy) * size_t(screen->width);
-            // The overlay covers the same area, whatever its own size.
+            if (rows[size_t(y)] < 0) continue;
+            const uint8_t* row = surface_pixels(screen) + size_t(rows[size_t(y)]) * size_t(screen->width);
             const uint8_t* overlay_row = nullptr;
-            if (overlay) {
-                const int64_t oy = (int64_t(y) - area.y) * overlay->height / area.height;
-                if (oy >= 0 && oy < overlay->height)
-                    overlay_row = surface_pixels(overlay) + size_t(oy) * size_t(overlay->width);
-            }
+            if (overlay && overlay_rows[size_t(y)] >= 0)
+                overlay_row = surface_pixels(overlay) + size_t(overlay_rows[size_t(y)]) * size_t(overlay->width);
             uint32_t* out = frame.data() + size_t(y) * size_t(w);
             for (int32_t x = 0; x < w; ++x) {
-                const int64_t sx = (int64_t(x) - area.x) * screen->width / area.width;
-                if (sx < 0 || sx >= screen->width) continue;
-                out[x] = colour_of_index(window, row[sx]);
+                const int32_t sx = columns[size_t(x)];
+                if (sx < 0) continue;
+                out[x] = colours[row[sx]];
                 if (!overlay_row) continue;
-                const int64_t ox = (int64_t(x) - area.x) * overlay->width / area.width;
-                if (ox < 0 || ox >= overlay->width) continue;
+                const int32_t ox = overlay_columns[size_t(x)];
+                if (ox < 0) continue;
                 const uint8_t index = overlay_row[ox];
-                if (window->screen_palette_map[index] != window->overlay_key)
-                    out[x] = colour_of_index(window, index);
+                if (window->screen_palette_map[index] != window->overlay_key) out[x] = colours[index];
             }
         }
     }

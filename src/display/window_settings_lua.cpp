@@ -146,11 +146,7 @@ int l_winspec(lua_State* L) {
 void window_close_callback(const std::string& name) {
     lua_State* L = lua_host_state();
     if (!L) return;
-    lua_getglobal(L, close_handler_global(name).c_str());
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
+    if (!push_global_function(L, close_handler_global(name).c_str())) return;
     lua_pushlstring(L, name.data(), name.size());
     if (lua_pcall(L, 1, 0, 0) == 0) return;
     std::string message;

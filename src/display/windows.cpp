@@ -113,7 +113,9 @@ bool register_window(std::unique_ptr<Window> window, const std::string& smode) {
     window_registry[name] = std::move(window);
     select_window(name);
     set_screen_mode(smode, record->scale_x, record->scale_y);
-    input_window_created(record);
+    // A "resize" screen raises _window_resize just above, and the game may
+    // delete or replace the window there: `record` is then gone.
+    if (find_window(name) == record) input_window_created(record);
     log_info("Created new window '" + name + "'.");
     if (!first_window_shown) {
         first_window_shown = true;
@@ -124,7 +126,8 @@ bool register_window(std::unique_ptr<Window> window, const std::string& smode) {
             return false;
         }
     }
-    SDL_SetWindowTitle(find_window(name)->sdl_window, name.c_str());
+    if (Window* made = find_window(name); made && made->sdl_window)
+        SDL_SetWindowTitle(made->sdl_window, name.c_str());
     return true;
 }
 
@@ -246,9 +249,17 @@ void destroy_window(std::unique_ptr<Window> window) {
         clear_forgotten_refs();
         window->screen = nullptr;
     }
-    if (window->overlay) window->overlay->is_protected = 0;
+    unprotect_overlay(window.get());
     if (window->gl) destroy_gl_window(window.get());
     // The record's destructor frees the textures, renderer and SDL window.
+}
+
+void unprotect_overlay(const Window* window) {
+    Surface* overlay = window->overlay;
+    if (!overlay) return;
+    for (const auto& [name, other] : window_registry)
+        if (other.get() != window && other->overlay == overlay) return;
+    overlay->is_protected = 0;
 }
 
 void default_window_close(const std::string&) { stop_program(false); }

@@ -88,6 +88,9 @@ void select_window(const std::string& name);
 void delete_window(const std::string& name);
 // Frees a window that is no longer (or not yet) in the registry.
 void destroy_window(std::unique_ptr<Window> window);
+// The window lets go of its overlay surface: it may be deleted again unless
+// another window shows it as its overlay too.
+void unprotect_overlay(const Window* window);
 // The close handler every new window receives: stops the game.
 void default_window_close(const std::string& name);
 void set_next_window_position(int32_t x, int32_t y);

@@ -2,17 +2,15 @@
 // operations. Nothing here touches Lua.
 #include "files/dat_archive.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <unordered_map>
 
 #include "core/log.h"
-#include "platform/read_file.h"
 #include "files/paths.h"
+#include "platform/read_file.h"
+#include "platform/write_file.h"
 
 namespace {
 
@@ -68,25 +66,6 @@ bool parse_blocks(const std::string& bytes, std::unordered_map<std::string, std:
 void append_u32_le(std::string& out, uint32_t value) {
     for (int b = 0; b < 4; ++b) out.push_back(char((value >> (8 * b)) & 0xFF));
 }
-
-// Writes all bytes and closes; false (errno kept in *error) when any step failed.
-bool write_whole_file(const std::string& path, const std::string& bytes, int* error) {
-    errno = 0;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        *error = errno;
-        return false;
-    }
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    out.close();
-    if (!out) {
-        *error = errno;
-        return false;
-    }
-    return true;
-}
-
-std::string error_text(int error) { return error ? std::strerror(error) : "write failed"; }
 
 bool key_is_valid(const std::string& key) {
     if (key.empty()) {
@@ -150,9 +129,8 @@ void save_dat(const std::string& name) {
         append_u32_le(bytes, uint32_t(value.size()));
         bytes += value;
     }
-    int error = 0;
-    if (!write_whole_file(dat->path, bytes, &error)) {
-        log_warning("Could not save dat '" + name + "' to: " + dat->path + ": " + error_text(error) + ".");
+    if (const int error = write_whole_file(dat->path, bytes)) {
+        log_warning("Could not save dat '" + name + "' to: " + dat->path + ": " + std::strerror(error) + ".");
         return;
     }
     log_info("Saved dat '" + name + "' to: " + dat->path);
@@ -193,9 +171,8 @@ void write_block_file(const std::string& name, const std::string& key, std::stri
         return;
     }
     path = find_file(path, true);
-    int error = 0;
-    if (!write_whole_file(path, it->second, &error)) {
-        log_warning("Could not write to '" + path + "': " + error_text(error) + ".");
+    if (const int error = write_whole_file(path, it->second)) {
+        log_warning("Could not write to '" + path + "': " + std::strerror(error) + ".");
         return;
     }
     log_info("Done writing to '" + path + "'.");

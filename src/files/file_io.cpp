@@ -1,12 +1,9 @@
 // Plain and enc files read and written at once, and modification checks.
 #include "files/file_io.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <zlib.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
@@ -16,6 +13,7 @@
 #include "files/paths.h"
 #include "files/zlib_stream.h"
 #include "platform/read_file.h"
+#include "platform/write_file.h"
 
 namespace {
 
@@ -35,28 +33,9 @@ struct WriteOutcome {
     bool opened = false;
 };
 
-// Every byte goes out and the close succeeds, or the error is returned:
-// a full disk or an I/O error after the open is a failure like any other.
-WriteOutcome write_bytes(const std::string& path, const char* data, size_t size) {
+WriteOutcome write_bytes(const std::string& path, std::string_view bytes) {
     WriteOutcome outcome;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        outcome.result = errno;
-        return outcome;
-    }
-    outcome.opened = true;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t put = write(fd, data + done, size - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            outcome.result = errno;
-            close(fd);
-            return outcome;
-        }
-        done += size_t(put);
-    }
-    if (close(fd) != 0) outcome.result = errno;
+    outcome.result = write_whole_file(path, bytes, &outcome.opened);
     return outcome;
 }
 
@@ -129,18 +108,18 @@ std::string load_enc_file(const std::string& path) {
 // ---- writing ----------------------------------------------------------------
 
 WriteResult write_text_file(const std::string& path, const std::string& content) {
-    return write_bytes(path, content.data(), content.size()).result;
+    return write_bytes(path, content).result;
 }
 
 WriteResult write_enc_file(const std::string& path, const std::string& content) {
     std::string encoded;
     if (const WriteResult failed = encode_enc(content, encoded)) return failed;
-    return write_bytes(path, encoded.data(), encoded.size()).result;
+    return write_bytes(path, encoded).result;
 }
 
 void save_text_file(const std::string& path, const std::string& content) {
     finish_writes_to(path);
-    report_sync_write(path, write_bytes(resolve_path(native_path(path)), content.data(), content.size()));
+    report_sync_write(path, write_bytes(resolve_path(native_path(path)), content));
 }
 
 void save_enc_file(const std::string& path, const std::string& content) {
@@ -150,7 +129,7 @@ void save_enc_file(const std::string& path, const std::string& content) {
         return;
     }
     finish_writes_to(path);
-    report_sync_write(path, write_bytes(resolve_path(native_path(path)), encoded.data(), encoded.size()));
+    report_sync_write(path, write_bytes(resolve_path(native_path(path)), encoded));
 }
 
 // ---- modification checks ----------------------------------------------------

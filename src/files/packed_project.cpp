@@ -2,20 +2,16 @@
 // the project strings.
 #include "files/packed_project.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/log.h"
 #include "files/packed_project_format.h"
 #include "files/paths.h"
 #include "platform/read_file.h"
+#include "platform/write_file.h"
 
 namespace {
 
@@ -168,10 +164,8 @@ void extract_packed_files() {
             const std::string folder = output.substr(0, cut);
             if (!is_folder(folder)) create_resolved_dir(folder, false);
         }
-        std::ofstream out(resolve_path(native_path(output)), std::ios::binary | std::ios::trunc);
-        out.write(content.data(), std::streamsize(content.size()));
-        out.close();
-        if (!out) log_warning("Could not extract '" + name + "'.");
+        if (write_whole_file(resolve_path(native_path(output)), content) != 0)
+            log_warning("Could not extract '" + name + "'.");
     }
     log_info("All done!");
 }

@@ -24,6 +24,11 @@ enum class RefField : uint8_t { window, target, spritesheet, font, chunk };
 struct ForgottenRef {
     uint8_t slot;
     RefField field;
+    // A target field's clip corner when it was forgotten: every redirect
+    // fits that clip to the new target, so a stop on the one-pixel surface
+    // in between does not shrink the clip for good.
+    int32_t clip_x1 = 0;
+    int32_t clip_y1 = 0;
 };
 ForgottenRef forgotten[max_forgotten];
 int forgotten_count = 0;
@@ -39,7 +44,10 @@ void fill_identity(uint8_t* table) {
 template <typename T>
 void forget_ref(T*& field, const T* object, uint8_t slot, RefField which) {
     if (field != object) return;
-    if (forgotten_count < max_forgotten) forgotten[forgotten_count++] = {slot, which};
+    if (forgotten_count < max_forgotten) {
+        const DrawState& s = slots[slot];
+        forgotten[forgotten_count++] = {slot, which, s.clip_x1, s.clip_y1};
+    }
     field = nullptr;
 }
 
@@ -134,8 +142,8 @@ void redirect_forgotten_refs(void* replacement, bool clear) {
             // The clip was made for the old target: keep it inside the new
             // one, or the writers (which trust the clip) would run past it.
             if (s.target) {
-                s.clip_x1 = std::min(s.clip_x1, s.target->width - 1);
-                s.clip_y1 = std::min(s.clip_y1, s.target->height - 1);
+                s.clip_x1 = std::min(forgotten[i].clip_x1, s.target->width - 1);
+                s.clip_y1 = std::min(forgotten[i].clip_y1, s.target->height - 1);
             }
             break;
         case RefField::spritesheet: s.spritesheet = static_cast<Surface*>(replacement); break;

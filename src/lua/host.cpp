@@ -76,6 +76,34 @@ std::string filtered_frames(const std::string& message, const std::string& trace
     return frames;
 }
 
+// table[key] as Lua code reads it, except that a metamethod that raises
+// gives nil. Engine code reads globals outside any protected call, where a
+// raised error has nowhere to go and LuaJIT ends the process: a game whose
+// strict-mode __index raises for unknown names must not take the engine
+// down when the engine asks whether it defines `_draw`.
+int index_table(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+void push_field(lua_State* L, int index, const char* key) {
+    if (index < 0 && index > LUA_REGISTRYINDEX) index = lua_gettop(L) + index + 1;
+    lua_pushstring(L, key);
+    lua_rawget(L, index);
+    // A present value or a table without a metatable: the raw read is the read.
+    if (!lua_isnil(L, -1) || !lua_getmetatable(L, index)) return;
+    lua_pop(L, 2);
+    lua_pushcfunction(L, index_table);
+    lua_pushvalue(L, index);
+    lua_pushstring(L, key);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+void push_global(lua_State* L, const char* name) { push_field(L, LUA_GLOBALSINDEX, name); }
+
 int message_handler(lua_State* L) {
     const std::string message = error_text(L, 1);
     if (message == stop_marker) {
@@ -84,7 +112,7 @@ int message_handler(lua_State* L) {
     }
     host.crashed = true;
     std::string traceback;
-    lua_getglobal(L, "traceback");
+    push_global(L, "traceback");
     if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0 && lua_isstring(L, -1))
         traceback = lua_tostring(L, -1);
     lua_pop(L, 1);
@@ -99,14 +127,6 @@ int message_handler(lua_State* L) {
     lua_pushlstring(L, text.data(), text.size());
     lua_error(L);
     __builtin_unreachable();
-}
-
-// Pushes the global when it is a function; otherwise leaves the stack as it was.
-bool push_global_function(lua_State* L, const char* name) {
-    lua_getglobal(L, name);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
 }
 
 int is_table(lua_State* L) {
@@ -140,12 +160,12 @@ struct RequireEntry {
 // leaves the function and the found value pushed; false (stack unchanged)
 // when there is none.
 bool push_wrapper_upvalue(lua_State* L, const char* field, const char* upvalue, int last, int* index) {
-    lua_getglobal(L, "_S");
+    push_global(L, "_S");
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
-    lua_getfield(L, -1, field);
+    push_field(L, -1, field);
     lua_remove(L, -2);
     if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
@@ -165,6 +185,14 @@ bool push_wrapper_upvalue(lua_State* L, const char* field, const char* upvalue, 
 }
 
 }  // namespace
+
+// Pushes the global when it is a function; otherwise leaves the stack as it was.
+bool push_global_function(lua_State* L, const char* name) {
+    push_global(L, name);
+    if (lua_isfunction(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
+}
 
 LuaThreadScope::LuaThreadScope(lua_State* L) : previous_(active_thread) { active_thread = L; }
 LuaThreadScope::~LuaThreadScope() { active_thread = previous_; }
@@ -258,12 +286,9 @@ bool call_lua_global(const char* name) {
     if (!push_global_function(L, name)) return false;
     lua_pcall_guarded(L, 0, 0);
     if (!host.L) return true;  // the call ended with the state closed
-    lua_getglobal(L, "lib_call");
-    if (lua_isfunction(L, -1)) {
+    if (push_global_function(L, "lib_call")) {
         lua_pushstring(L, name);
         lua_pcall_guarded(L, 1, 0);
-    } else {
-        lua_pop(L, 1);
     }
     return true;
 }
@@ -290,13 +315,10 @@ void call_lua_event(const char* name, const std::vector<std::string>& args) {
     };
     push_args(true);
     lua_pcall_guarded(L, int(args.size()), 0);
-    lua_getglobal(L, "lib_call");
-    if (lua_isfunction(L, -1)) {
+    if (push_global_function(L, "lib_call")) {
         lua_pushstring(L, name);
         push_args(false);
         lua_pcall_guarded(L, int(args.size()) + 1, 0);
-    } else {
-        lua_pop(L, 1);
     }
 }
 

@@ -29,6 +29,10 @@ bool lua_code_running();
 int lua_pcall_guarded(lua_State* L, int nargs, int nresults);
 int run_lua_string(const std::string& text);
 
+// Pushes the global when it is a function; otherwise leaves the stack as it
+// was. Safe outside Lua code even when a game's __index raises on unknown names.
+bool push_global_function(lua_State* L, const char* name);
+
 bool call_lua_global(const char* name);
 bool call_lua_global_args(const char* name, const std::vector<std::string>& args);
 void call_lua_event(const char* name, const std::vector<std::string>& args);

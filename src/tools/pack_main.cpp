@@ -11,16 +11,16 @@
 // '?'), and those files get records of their own after all named ones.
 #include <sys/stat.h>
 
-#include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/packed_project_format.h"
+#include "files/paths.h"
 #include "platform/glob.h"
+#include "platform/read_file.h"
+#include "platform/write_file.h"
 
 namespace {
 
@@ -66,22 +66,16 @@ bool parse_options(int argc, char** argv, Options& options) {
 }
 
 std::string source_path(const Options& options, const std::string& name) {
-    std::string path = name;
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return options.dir + "/" + path;
+    return options.dir + "/" + native_path(name);
 }
 
 bool read_source(const Options& options, const std::string& name, std::string& content) {
     const std::string path = source_path(options, name);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    if (in) bytes << in.rdbuf();
-    if (!in || in.bad()) {
-        std::cerr << "zelto-pack: cannot read '" << path << "': " << std::strerror(errno) << "\n";
+    // A folder or an unreadable file is an error, never an empty record.
+    if (const int error = read_whole_file(path, content)) {
+        std::cerr << "zelto-pack: cannot read '" << path << "': " << std::strerror(error) << "\n";
         return false;
     }
-    content = bytes.str();
     return true;
 }
 
@@ -150,11 +144,8 @@ int main(int argc, char** argv) {
         std::cerr << "zelto-pack: " << error << "\n";
         return 1;
     }
-    std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
-    out.write(file.data(), std::streamsize(file.size()));
-    out.close();
-    if (!out) {
-        std::cerr << "zelto-pack: cannot write '" << options.output << "': " << std::strerror(errno) << "\n";
+    if (const int error = write_whole_file(options.output, file)) {
+        std::cerr << "zelto-pack: cannot write '" << options.output << "': " << std::strerror(error) << "\n";
         return 1;
     }
     return 0;

@@ -75,6 +75,29 @@ TEST_F(GameTest, ProjectWithoutRecordsRunsItsMainScriptFromDisk) {
     EXPECT_TRUE(lines_in_order(lines, {"  . Loading main.lua", "  . from disk"}));
 }
 
+TEST_F(GameTest, PackerRefusesANameItCannotRead) {
+    // A folder or a missing file named as a record is an error, never an
+    // empty record, and no "data.zlt" is left behind.
+    pack_on_run = false;
+    write_disk_file("src/main.lua", "log('x')\n");
+    write_disk_file("src/sprites/a.png", "A");
+    const std::pair<const char*, const char*> cases[] = {
+        {"sprites", "Is a directory"},
+        {"missing.txt", "No such file or directory"},
+    };
+    for (const auto& [name, reason] : cases) {
+        std::string errors;
+        EXPECT_EQ(pack({"--output", "data.zlt", "--title", "T", "--developer", "D", "--main", "main.lua", "--dir",
+                        "src", "main.lua", name},
+                       &errors),
+                  1)
+            << name;
+        EXPECT_NE(errors.find(std::string("cannot read 'src/") + name + "': " + reason), std::string::npos)
+            << name << ": " << errors;
+        EXPECT_FALSE(std::filesystem::exists(dir / "data.zlt")) << name;
+    }
+}
+
 TEST_F(GameTest, RecordsAreFoundByTheirExactNameOnly) {
     pack_on_run = false;
     write_disk_file("src/main.lua", R"(

@@ -347,3 +347,23 @@ target('w_screen')
                                        "ERR Cannot target inexistant surface 'w_screen'."}))
         << r.log;
 }
+
+TEST_F(GameTest, TargetsFollowedToANewSurfaceKeepTheirClip) {
+    // A replaced target surface and a resized window screen: the draw state
+    // follows each to the new record with the clip it had, fitted to the new
+    // size, never left at the one pixel of the fallback it passed through.
+    write_main(std::string(rows_helper) + R"lua(
+newsrf('a', 4, 2) target('a')
+newsrf('a', 4, 2) rectfill(0, 0, 9, 9, 3)
+log('replaced') rows(4, 2)
+newwin('w', 4, 2) target() clip(1, 0, 9, 9)
+winspec('screen', 6, 3) cls() rectfill(0, 0, 9, 9, 5)
+log('resized') rows(6, 3)
+)lua");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    const auto lines = game_lines(r);
+    EXPECT_EQ(after(lines, "replaced", 2), logged({"3333", "3333"})) << r.log;
+    // The clip was columns 1 to 3 and rows 0 to 1 of the 4 x 2 screen.
+    EXPECT_EQ(after(lines, "resized", 3), logged({"055500", "055500", "000000"})) << r.log;
+}

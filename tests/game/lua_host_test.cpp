@@ -237,3 +237,17 @@ TEST_F(GameTest, LoadThenRunStartsTheNamedScript) {
     GameRun r = run();
     EXPECT_GE(find_line(lines_of(r.log), "  . second running"), 0) << r.log;
 }
+
+TEST_F(GameTest, StrictGlobalTableDoesNotEndTheEngine) {
+    // The engine asks for _init, _draw, lib_call and _shutdown, which this
+    // game leaves undefined; its __index raises for every unknown name.
+    write_main("setmetatable(_G, {__index = function(_, k) error('undefined global ' .. k, 2) end})\n"
+               "function _update() log('update ran') stop() end\n");
+    GameRun r = run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . update ran", "  . main loop exit", "  . Ending Log."})) << r.log;
+    EXPECT_EQ(r.log.find("ERR "), std::string::npos) << "the engine's own look-ups are no error of the game\n"
+                                                      << r.log;
+}

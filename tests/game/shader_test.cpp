@@ -151,6 +151,28 @@ function _draw() end
     });
 }
 
+TEST_F(ShaderGame, AShotThatCannotBeWrittenIsAWarningNotSaved) {
+    write_game(R"(
+local frame = 0
+function _init() newwin('main', 8, 4, 2, 'resize', 'intscale', src) end
+function _update()
+  frame = frame + 1
+  if frame == 2 then
+    srfshot('no_such_folder/shot', 16, 8, true)
+    log('went on')
+    stop()
+  end
+end
+)");
+    const GameRun r = run_under_xvfb();
+    expect_clean_run(r);
+    EXPECT_EQ(lines_starting(r, "  . Saved srfshot"), std::vector<std::string>{});
+    const std::vector<std::string> warnings = lines_starting(r, " !! Couldn't save srfshot");
+    ASSERT_EQ(warnings.size(), 1u) << r.log;
+    EXPECT_TRUE(warnings[0].starts_with(" !! Couldn't save srfshot at no_such_folder/shot.png: ")) << warnings[0];
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {warnings[0], "  . went on"}));
+}
+
 TEST_F(ShaderGame, BuiltInUniformsFollowTheScreenTheOverlayAndTheWindow) {
     write_game(R"(
 local frame, resized, shot = 0, nil, nil

@@ -133,6 +133,44 @@ winspec('overlay', '')
                                 "  . Deleted surface 'ov2'.", "  . exists false", "  . Removed overlay on main"}));
 }
 
+// Two windows may show one overlay surface: it stays protected until
+// neither does, or deleting it would leave the other window on a freed one.
+TEST_F(GameTest, AnOverlaySharedByTwoWindowsStaysProtectedWhileEitherShowsIt) {
+    const struct Case {
+        const char* release;  // how window 'a' lets go of the overlay
+        const char* release_line;
+    } cases[] = {
+        {"winspec('overlay', '')", "  . Removed overlay on a"},
+        {"newsrf('other', 2, 2) winspec('overlay', 'other', 0)", "  . Set other as overlay surface for a"},
+        {"delwin('a')", "  . Deleting window 'a'."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        write_main(std::string(R"(
+newsrf('ov', 4, 4)
+newwin('a', 8, 4)
+winspec('overlay', 'ov', 0)
+newwin('b', 8, 4)
+winspec('overlay', 'ov', 0)
+window('a')
+)") + c.release + R"(
+delsrf('ov')
+log('exists ' .. tostr(srfname('ov')))
+window('b')
+log('b shows ' .. tostr(winspec('overlay')))
+delwin('b')
+delsrf('ov')
+log('exists ' .. tostr(srfname('ov')))
+)");
+        const GameRun r = run();
+        EXPECT_EQ(r.exit_status, 0);
+        EXPECT_TRUE(lines_in_order(lines_of(r.log),
+                                   {c.release_line, " !! Cannot delete protected surface 'ov'.", "  . exists true",
+                                    "  . b shows ov", "  . Deleting window 'b'.", "  . Deleted surface 'ov'.",
+                                    "  . exists false"}));
+    }
+}
+
 TEST_F(GameTest, CloseHandlersLiveUnderTheirReservedGlobalNames) {
     write_main(R"(
 local function handler(name) end

@@ -234,6 +234,36 @@ TEST_F(WindowGame, ErrorsStopTheGame) {
     }
 }
 
+// A "resize" screen raises _window_resize while newwin registers the
+// window; the game may delete or replace that window right there.
+TEST_F(WindowGame, AWindowGoneDuringItsOwnResizeEventLeavesNewwinWhole) {
+    const struct Case {
+        const char* handler;
+        const char* current;
+    } cases[] = {
+        // Deleting the current window leaves none current.
+        {"delwin('b')", "[] []"},
+        {"delwin('b') newwin('b', 4, 2, 1, 'fixed', 'fixed')", "[b] [b]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.handler);
+        write_main(std::string("function _window_resize(name) if name == 'b' and not done then done = true ") +
+                   c.handler +
+                   " end end\n"
+                   "function _init()\n"
+                   "  newwin('a', 8, 4)\n"
+                   "  log('made b ' .. tostr(newwin('b', 8, 4, 2, 'resize', 'resize')))\n"
+                   "  log('current [' .. winspec('name') .. '] [' .. winspec('title') .. ']')\n"
+                   "  stop()\n"
+                   "end\n");
+        GameRun r = run();
+        EXPECT_EQ(r.exit_status, 0) << r.log;
+        EXPECT_EQ(problems(r), std::vector<std::string>{});
+        EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Deleting window 'b'.", "  . made b true",
+                                                     std::string("  . current ") + c.current}));
+    }
+}
+
 TEST_F(WindowGame, PresentedPixelsGoThroughTheMapAndThePaletteWithBarsAround) {
     // A 4 × 2 screen at scale 3 in the display-sized window: shown as 12 × 6
     // at (506, 381), centred, with bars in palette colour 0 around it.

@@ -135,6 +135,20 @@ TEST_F(SettingsTest, WithoutAFunctionOrAfterTheStateIsRemadeClosingOnlyDeletes) 
     EXPECT_FALSE(quit_requested());
 }
 
+TEST_F(SettingsTest, AStrictGlobalTableDoesNotEndTheEngineWhenAWindowCloses) {
+    // The handler's reserved global is read outside Lua code; a game whose
+    // __index raises for unknown names must read as having no handler.
+    Window* a = make_window("a", 8, 8, 1, "resize", "intscale");
+    ASSERT_NE(make_window("b", 8, 8, 1, "resize", "intscale"), nullptr);
+    ASSERT_NE(a, nullptr);
+    run("window('a') winspec('on_close', function(n) end)\n"
+        "for k in pairs(_G) do if sub(k, 1, 3) == '___' then _G[k] = nil end end\n"
+        "setmetatable(_G, {__index = function(_, k) error('undefined global ' .. k) end})");
+    resume_program();
+    close(a);
+    EXPECT_EQ(find_window("a"), nullptr);
+}
+
 TEST_F(SettingsTest, OverlayGetsATextureOfItsOwnSizeAndReplacingItFreesTheOld) {
     Window* window = make_window("w", 8, 8, 1, "resize", "intscale");
     ASSERT_NE(window, nullptr);

@@ -127,6 +127,32 @@ TEST_F(GraphicsTest, ReplacingMovesEveryUserToTheNewSurface) {
     current_state()->spritesheet = nullptr;
 }
 
+TEST_F(GraphicsTest, ReplacingTheTargetKeepsItsClip) {
+    // On the way the target passes through the one-pixel surface; the clip
+    // must come out fitted to the new surface, not shrunk to that pixel.
+    struct Case {
+        int old_w, old_h, new_w, new_h;
+        int x1, y1;  // the clip's far corner afterwards
+    } cases[] = {{8, 6, 8, 6, 7, 5}, {8, 6, 20, 20, 7, 5}, {8, 6, 4, 3, 3, 2}};
+    for (const Case& c : cases) {
+        target(make("kept", c.old_w, c.old_h));
+        std::string result;
+        logged([&] { result = replace_surface(uint32_t(c.new_w), uint32_t(c.new_h), "kept", -1); });
+        ASSERT_EQ(result, "kept");
+        const DrawState& s = *current_state();
+        EXPECT_EQ(s.target, find_surface("kept"));
+        EXPECT_EQ(s.clip_x0, 0) << c.old_w << "x" << c.old_h << " to " << c.new_w << "x" << c.new_h;
+        EXPECT_EQ(s.clip_y0, 0) << c.old_w << "x" << c.old_h << " to " << c.new_w << "x" << c.new_h;
+        EXPECT_EQ(s.clip_x1, c.x1) << c.old_w << "x" << c.old_h << " to " << c.new_w << "x" << c.new_h;
+        EXPECT_EQ(s.clip_y1, c.y1) << c.old_w << "x" << c.old_h << " to " << c.new_w << "x" << c.new_h;
+        // Drawing reaches the far corner of the clip.
+        set_colors(9, 0);
+        set_pixel(c.x1, c.y1);
+        EXPECT_EQ(get_pixel(c.x1, c.y1), 9);
+        logged([] { delete_surface("kept"); });
+    }
+}
+
 TEST_F(GraphicsTest, AFailedReplacementLeavesUsersOnThePixelSurface) {
     Surface* old = make("gone", 4, 3);
     target(old);

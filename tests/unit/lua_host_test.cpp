@@ -92,3 +92,25 @@ TEST_F(LuaHostTest, BytecodeIsRefused) {
     const std::string bytecode = std::string("\x1bLJ\x02\x00", 5) + "garbage";
     EXPECT_NE(run_lua_string(bytecode), 0);
 }
+
+// Engine code reads the game's globals outside any protected call. A game
+// whose global table raises for unknown names (a common strict mode) must
+// read as not defining them, not end the process; an __index that answers
+// is still honoured.
+TEST_F(LuaHostTest, StrictGlobalTableReadsAsAbsentOutsideLuaCode) {
+    run("setmetatable(_G, {__index = function(_, k) error('undefined global ' .. k, 2) end})");
+    resume_program();
+    EXPECT_FALSE(call_lua_global("_update"));
+    call_lua_event("_window_focus", {"main"});
+    run("function _draw() drawn = 'yes' end");
+    EXPECT_TRUE(call_lua_global("_draw")) << "a defined entry point is still called, and lib_call after it";
+    EXPECT_EQ(global_text("drawn"), "yes");
+
+    // The wrappers' snapshot read the same way.
+    run("_S.print = nil setmetatable(_S, getmetatable(_G))");
+    update_print_pattern(u'&');
+
+    run("setmetatable(_G, {__index = {_update = function() via_index = 'yes' end}})");
+    EXPECT_TRUE(call_lua_global("_update"));
+    EXPECT_EQ(global_text("via_index"), "yes");
+}
