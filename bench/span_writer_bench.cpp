@@ -37,7 +37,13 @@ Surface* bench_target() {
     return target;
 }
 
-void fill_rows() {
+// The whole target as rectfill fills it: one block of rows, the ink and
+// the first row resolved once, each row through the span writer.
+void fill_rows() { fill_hspans(0, height - 1, 0, width - 1); }
+
+// The same rows, one span call each (the road of shapes that write single
+// rows), so every row resolves its ink and row pointer again.
+void fill_rows_one_call_each() {
     for (int y = 0; y < height; ++y) draw_hspan(y, 0, width - 1);
 }
 
@@ -45,6 +51,16 @@ void BM_span_plain(benchmark::State& state) {
     Surface* target = bench_target();
     for (auto _ : state) {
         fill_rows();
+        benchmark::DoNotOptimize(surface_pixels(target));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
+}
+
+void BM_span_plain_one_call_per_row(benchmark::State& state) {
+    Surface* target = bench_target();
+    for (auto _ : state) {
+        fill_rows_one_call_each();
         benchmark::DoNotOptimize(surface_pixels(target));
         benchmark::ClobberMemory();
     }
@@ -105,5 +121,6 @@ void BM_memset_whole(benchmark::State& state) {
 BENCHMARK(BM_memset_whole);
 BENCHMARK(BM_memset_rows);
 BENCHMARK(BM_span_plain);
+BENCHMARK(BM_span_plain_one_call_per_row);
 BENCHMARK(BM_span_pattern);
 BENCHMARK(BM_span_map_blend);

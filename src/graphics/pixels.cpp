@@ -122,6 +122,20 @@ void draw_hspan(int32_t y, int32_t x0, int32_t x1) {
     write_hspan(ink_of(s), row, y, x0, x1);
 }
 
+void fill_hspans(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
+    if (x0 > x1 || y0 > y1) return;
+    const DrawState& s = *current_state();
+    const SpanInk ink = ink_of(s);
+    const size_t stride = size_t(s.target->width);
+    uint8_t* row = target_row(s, y0);
+    // Whole rows in one colour lie back to back: one memset covers them.
+    if (!ink.blend && ink.pattern == 0 && x0 == 0 && size_t(x1) + 1 == stride) {
+        std::memset(row, ink.c1, stride * size_t(y1 - y0 + 1));
+        return;
+    }
+    for (int32_t y = y0; y <= y1; ++y, row += stride) write_hspan(ink, row, y, x0, x1);
+}
+
 void draw_vspan(int32_t x, int32_t y0, int32_t y1) {
     if (y0 > y1) return;
     const DrawState& s = *current_state();

@@ -49,6 +49,9 @@ void write_hspan(const SpanInk& ink, uint8_t* row, int32_t y, int32_t x0, int32_
 
 // Inclusive spans in target pixels; nothing when the start is past the end.
 void draw_hspan(int32_t y, int32_t x0, int32_t x1);
+// Rows y0..y1 between x0 and x1, already clipped: the ink and the first row
+// are resolved once for the whole block.
+void fill_hspans(int32_t y0, int32_t y1, int32_t x0, int32_t x1);
 void draw_vspan(int32_t x, int32_t y0, int32_t y1);
 void plot_pixel(int32_t x, int32_t y);
 // The same limited to the clip rectangle first.

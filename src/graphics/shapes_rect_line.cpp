@@ -87,8 +87,9 @@ void fill_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const Box b = camera_box(s, x0, y0, x1, y1);
     const int64_t left = std::max(b.left, c.x0), right = std::min(b.right, c.x1);
     const int64_t top = std::max(b.top, c.y0), bottom = std::min(b.bottom, c.y1);
-    if (left > right) return;
-    for (int64_t y = top; y <= bottom; ++y) draw_hspan(int32_t(y), int32_t(left), int32_t(right));
+    // Checked in 64 bits: a box far off the target must not wrap onto it.
+    if (left > right || top > bottom) return;
+    fill_hspans(int32_t(top), int32_t(bottom), int32_t(left), int32_t(right));
 }
 
 void fill_rect_with_color(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint16_t colors) {

@@ -458,3 +458,27 @@ TEST_F(ShapeTest, ExtremeCoordinatesStayInside) {
 }
 
 }  // namespace
+
+// Without blending, rows that span the whole target are filled as one block;
+// a patterned fill must still go row by row.
+TEST_F(ShapeTest, FullWidthFillsWithoutBlendingCoverExactlyTheirRows) {
+    reset_blend();
+    struct Case {
+        uint16_t pattern;
+        bool transparent;
+        const char* rows;  // per row y % 4: 'a' colour 1, 'b' colour 2, '-' untouched
+    };
+    for (const Case& c : {Case{0x0000, false, "aaaa"}, Case{0xF0F0, true, "a-a-"}, Case{0xF0F0, false, "abab"}}) {
+        set_fill_pattern(c.pattern, c.transparent);
+        set_colors(9, 4);
+        clear();
+        fill_rect(-5, 2, side + 5, 6);
+        const uint8_t* px = surface_pixels(canvas);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const char kind = y >= 2 && y <= 6 ? c.rows[y & 3] : '-';
+                const int want = kind == 'a' ? 9 : kind == 'b' ? 4 : 0;
+                ASSERT_EQ(px[y * side + x], want) << "(" << x << "," << y << ") pattern " << c.pattern;
+            }
+    }
+}
