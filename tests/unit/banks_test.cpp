@@ -15,29 +15,9 @@
 #include "core/memory_chunks.h"
 #include "files/banks.h"
 #include "graphics/draw_state.h"
+#include "log_capture.h"
 
 namespace {
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// An error outside Lua code ends in the error dialog, which requests quit;
-// that line belongs to the error protocol, not to the message under test.
-std::vector<std::string> without_quit_lines(std::vector<std::string> lines) {
-    std::erase(lines, "  . Quitting required.");
-    return lines;
-}
-
-template <typename Calls>
-std::vector<std::string> logged(Calls calls) {
-    ::testing::internal::CaptureStdout();
-    calls();
-    return without_quit_lines(split_lines(::testing::internal::GetCapturedStdout()));
-}
 
 std::string regions_text() {
     std::vector<std::string> names;
