@@ -5,20 +5,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 
-#include "core/engine.h"
-#include "display/window_parent.h"
-#include "files/packed_project.h"
-#include "files/paths.h"
-#include "input/input.h"
-#include "lua/host.h"
-#include "tools/console.h"
-
 namespace {
+
+LogHooks hooks;
 
 std::string log_path;
 std::ofstream log_file;
@@ -61,12 +56,10 @@ void log_error(std::string_view message) {
     // Copy first: the message may live in a Lua string that the stop protocol
     // pops, and raising it below unwinds this frame.
     std::string text(message);
-    stop_on_error(text);
+    if (hooks.stop_game_on_error) hooks.stop_game_on_error(text);
     write_line(LogSeverity::error, text);
-    console_write(text, true);
-    std::string title;
-    get_title_dev(&title, nullptr);
-    error_dialog(title, text);
+    if (hooks.console_line) hooks.console_line(text, true);
+    error_dialog(hooks.project_title ? hooks.project_title() : std::string(), text);
 }
 
 void log_abort(std::string_view message) {
@@ -75,8 +68,11 @@ void log_abort(std::string_view message) {
 }
 
 void abort_exit() {
-    engine_abort();
+    if (hooks.abort) hooks.abort();
+    std::exit(1);
 }
+
+void set_log_hooks(const LogHooks& installed) { hooks = installed; }
 
 std::string shown_log_path() { return duplicate_path.empty() ? log_path : duplicate_path; }
 
@@ -94,7 +90,7 @@ void error_dialog(std::string_view name, std::string_view message) {
     };
     SDL_MessageBoxData box{};
     box.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = current_parent_window();
+    box.window = hooks.parent_window ? hooks.parent_window() : nullptr;
     box.title = title.c_str();
     box.message = text.c_str();
     box.numbuttons = 3;
@@ -104,8 +100,8 @@ void error_dialog(std::string_view name, std::string_view message) {
 
     if (answer == copy_and_open)
         set_clipboard(std::string(name) + " error\nERR " + std::string(message));
-    if (answer == copy_and_open || answer == open_folder_answer) open_folder(path);
-    request_quit();
+    if ((answer == copy_and_open || answer == open_folder_answer) && hooks.open_folder) hooks.open_folder(path);
+    if (hooks.request_quit) hooks.request_quit();
 }
 
 void start_log(const std::string& path) {
@@ -135,7 +131,7 @@ void end_log() {
 }
 
 void duplicate_log(const std::string& name) {
-    const std::string path = find_file(find_free_name(name + "_", ".txt", 3), true);
+    const std::string path = hooks.free_log_path ? hooks.free_log_path(name) : name + "_000.txt";
     log_info("Duplicating log to " + path);
     duplicate_path = path;
     if (duplicate_file.is_open()) {

@@ -13,17 +13,15 @@
 #include <unordered_map>
 
 #include "core/log.h"
-#include "graphics/draw_state.h"
 
 namespace {
 
 std::unordered_map<std::string, std::unique_ptr<MemoryChunk>> chunk_registry;
 bool shutting_down = false;
+MemoryChunk** current_chunk_field = nullptr;
+ChunkDeletedHook chunk_deleted_hook = nullptr;
 
-MemoryChunk* current_chunk() {
-    DrawState* state = current_state();
-    return state ? state->chunk : nullptr;
-}
+MemoryChunk* current_chunk() { return current_chunk_field ? *current_chunk_field : nullptr; }
 
 // to_hex for sizes and offsets that may pass 32 bits (an end past 2^32).
 std::string hex_of(uint64_t value) {
@@ -144,9 +142,8 @@ void delete_chunk(const std::string& requested) {
     }
     std::unique_ptr<MemoryChunk> chunk = std::move(found->second);
     chunk_registry.erase(found);
-    forget_chunk_refs(chunk.get());
-    if (!chunk_registry.empty()) redirect_forgotten_refs(chunk_registry.begin()->second.get(), false);
-    clear_forgotten_refs();
+    if (chunk_deleted_hook)
+        chunk_deleted_hook(chunk.get(), chunk_registry.empty() ? nullptr : chunk_registry.begin()->second.get());
     chunk.reset();
     log_info("Deleted memory chunk '" + name + "'.");
 }
@@ -163,8 +160,12 @@ void select_chunk(const std::string& name) {
         log_warning("Attempt to use inexistant chunk '" + name + "'.");
         return;
     }
-    if (DrawState* state = current_state()) state->chunk = chunk;
+    if (current_chunk_field) *current_chunk_field = chunk;
 }
+
+void set_current_chunk_field(MemoryChunk** field) { current_chunk_field = field; }
+
+void set_chunk_deleted_hook(ChunkDeletedHook hook) { chunk_deleted_hook = hook; }
 
 MemoryChunk* find_chunk(const std::string& name) {
     auto found = chunk_registry.find(name);

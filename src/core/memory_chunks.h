@@ -2,8 +2,8 @@
 //
 // Pixel data of surfaces and window screens, glyph bits of fonts and bank
 // cells live in regions of chunks, so games can reach them with peek and
-// poke. Every operation here acts on the current draw state's chunk
-// (current_state()->chunk). A chunk's bytes move when it grows, so an owner
+// poke. Every operation here acts on the current chunk, which belongs to the
+// current draw state (see set_current_chunk_field). A chunk's bytes move when it grows, so an owner
 // never keeps a byte address: it keeps the region's RegionCell and reads the
 // address out of it at the moment of use.
 //
@@ -62,6 +62,15 @@ void delete_all_chunks();
 // An empty name does nothing; an unknown name logs a warning.
 void select_chunk(const std::string& name);
 MemoryChunk* find_chunk(const std::string& name);
+
+// The current chunk is a field of the current draw state: graphics names that
+// field here whenever the current state changes (null: no current chunk).
+void set_current_chunk_field(MemoryChunk** field);
+
+// Called when a chunk is deleted, so the layers above drop their references
+// to it; they point at the replacement instead (null when no chunk is left).
+using ChunkDeletedHook = void (*)(MemoryChunk* gone, MemoryChunk* replacement);
+void set_chunk_deleted_hook(ChunkDeletedHook hook);
 // Resizes the current chunk (added bytes not cleared) and rewrites every
 // region's cell when the bytes move. Refused below the end of its regions.
 bool resize_chunk(uint32_t new_size);

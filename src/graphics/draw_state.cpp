@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/log.h"
+#include "core/memory_chunks.h"
 #include "display/windows.h"
 #include "graphics/surfaces.h"
 
@@ -56,6 +57,16 @@ void forget_ref(T*& field, const T* object, uint8_t slot, RefField which) {
 DrawState* draw_state_detail::current = nullptr;
 using draw_state_detail::current;
 
+namespace {
+
+// The memory chunks act on the current state's chunk.
+void make_current(DrawState& slot) {
+    current = &slot;
+    set_current_chunk_field(&slot.chunk);
+}
+
+}  // namespace
+
 uint8_t new_state() {
     int free_slot = -1;
     for (int i = 0; i < slot_count; ++i) {
@@ -82,12 +93,12 @@ uint8_t new_state() {
     slot.blend_by_source = table + blend_size;
     slot.blend_changes = 0;
     in_use[free_slot] = 1;
-    current = &slot;
+    make_current(slot);
     return uint8_t(free_slot);
 }
 
 void use_state(uint8_t index) {
-    if (index < slot_count && in_use[index]) current = &slots[index];
+    if (index < slot_count && in_use[index]) make_current(slots[index]);
 }
 
 void free_state(uint8_t index) {
@@ -112,6 +123,12 @@ void free_current_blend_table() {
 void forget_chunk_refs(MemoryChunk* chunk) {
     forgotten_count = 0;
     for (uint8_t i = 0; i < slot_count; ++i) forget_ref(slots[i].chunk, chunk, i, RefField::chunk);
+}
+
+void replace_chunk_refs(MemoryChunk* gone, MemoryChunk* replacement) {
+    forget_chunk_refs(gone);
+    if (replacement) redirect_forgotten_refs(replacement, false);
+    clear_forgotten_refs();
 }
 
 void forget_window_refs(Window* window) {

@@ -81,6 +81,8 @@ void forget_window_refs(Window* window);
 void forget_font_refs(Font* font);
 // Target, then spritesheet, slot by slot.
 void forget_surface_refs(Surface* surface);
+// A deleted chunk: every field that pointed at it points at the replacement.
+void replace_chunk_refs(MemoryChunk* gone, MemoryChunk* replacement);
 // Writes the replacement into every recorded field; with clear, forgets them.
 void redirect_forgotten_refs(void* replacement, bool clear);
 void clear_forgotten_refs();

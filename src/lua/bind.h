@@ -9,8 +9,3 @@ int bound(lua_State* L) {
     LuaThreadScope scope(L);
     return binding(L);
 }
-
-struct GlobalEntry {
-    const char* name;
-    lua_CFunction function;  // null while the module that provides it is not built
-};

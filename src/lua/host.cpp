@@ -7,13 +7,11 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "core/engine.h"
 #include "core/log.h"
 #include "core/time.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "input/input.h"
-#include "lua/register.h"
 #include "tools/console.h"
 #include "tools/watch.h"
 
@@ -35,6 +33,7 @@ struct LuaHost {
 };
 
 LuaHost host;
+LuaHostHooks host_hooks;
 lua_State* active_thread = nullptr;
 
 // Text of an error value; values without one get a description instead of
@@ -201,6 +200,8 @@ lua_State* current_lua_thread() { return active_thread ? active_thread : host.L;
 
 lua_State* lua_host_state() { return host.L; }
 
+void set_lua_host_hooks(const LuaHostHooks& hooks) { host_hooks = hooks; }
+
 bool lua_code_running() { return host.in_guarded_call; }
 
 void set_exe_args(int argc, char** argv) {
@@ -216,7 +217,7 @@ void create_lua_state() {
     }
     lua_pushcfunction(host.L, is_table);
     lua_setglobal(host.L, "is_table");
-    register_lua_api(host.L);
+    if (host_hooks.install_globals) host_hooks.install_globals(host.L);
     if (host.exe_argc >= 1) {
         lua_createtable(host.L, host.exe_argc, 0);
         for (int i = 0; i < host.exe_argc; ++i) {
@@ -343,10 +344,9 @@ void stop_program(bool crashed) {
     if (host.in_guarded_call) raise_text(stop_marker);
 }
 
-bool stop_on_error(const std::string& text) {
+void stop_on_error(const std::string& text) {
     stop_program(true);
     if (host.in_guarded_call) raise_text(text);
-    return false;
 }
 
 void resume_program() {
@@ -369,7 +369,7 @@ void run_main_script() {
         request_quit();
         return;
     }
-    engine_reset();
+    if (host_hooks.reset_before_run) host_hooks.reset_before_run();
     log_info("Running...");
     console_write("Running...", false);
     lua_State* L = host.L;

@@ -1,6 +1,5 @@
 #include "lua/host_lua.h"
 
-#include "core/engine.h"
 #include "lua/args.h"
 #include "lua/host.h"
 
@@ -10,12 +9,6 @@ int l_require(lua_State* L) {
     const int height = lua_gettop(L);
     require_script(L, path, once);
     return lua_gettop(L) - height;
-}
-
-int l_reset(lua_State*) {
-    request_reset();
-    stop_program(false);
-    return 0;
 }
 
 int l_stop(lua_State*) {

@@ -1,11 +1,10 @@
-// Lua globals of the host: require, reset, stop, run, step, resume, mem,
+// Lua globals of the host: require, stop, run, step, resume, mem,
 // watch_me, load and execute.
 #pragma once
 
 #include <lua.hpp>
 
 int l_require(lua_State* L);
-int l_reset(lua_State* L);
 int l_stop(lua_State* L);
 int l_run(lua_State* L);
 int l_step(lua_State* L);

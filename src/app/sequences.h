@@ -19,7 +19,3 @@ void request_reset();
 // while shutdown already runs (abort inside _shutdown), it does not start a
 // second shutdown.
 [[noreturn]] void engine_abort();
-
-// Lua global: one whole engine frame from inside the calling Lua code.
-struct lua_State;
-int l_zelto_step(lua_State* L);

@@ -1,7 +1,7 @@
 // The runtime's entry point.
 #include <SDL.h>
 
-#include "core/engine.h"
+#include "app/sequences.h"
 
 int main(int argc, char** argv) {
     SDL_SetMainReady();

@@ -1,13 +1,14 @@
 // The start-up, frame, reset and shutdown sequences.
-#include "core/engine.h"
+#include "app/sequences.h"
 
 #include <SDL.h>
-#include <lua.hpp>
+#include <lua.hpp>  // the version macros of the start-up lines
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "app/hooks.h"
 #include "audio/audio.h"
 #include "core/log.h"
 #include "core/memory_chunks.h"
@@ -181,6 +182,7 @@ void engine_abort() {
 }
 
 int app_main(int argc, char** argv) {
+    install_engine_hooks();
     engine_init(argc, argv);
     do {
         engine_frame();
@@ -188,9 +190,4 @@ int app_main(int argc, char** argv) {
     log_info("main loop exit");
     engine_shutdown();
     return exit_status;
-}
-
-int l_zelto_step(lua_State*) {
-    engine_frame();
-    return 0;
 }

@@ -3,9 +3,9 @@
 // The order matters: the wrapper snippets capture the globals registered
 // before them. A global whose module is not built yet has a null function
 // here and is simply absent; its place in the order is kept.
-#include "lua/register.h"
+#include "app/register.h"
 
-#include "core/engine.h"
+#include "app/sequences_lua.h"
 #include "core/log_lua.h"
 #include "core/memory_chunks_lua.h"
 #include "core/random_lua.h"

@@ -1,0 +1,15 @@
+#include "app/sequences_lua.h"
+
+#include "app/sequences.h"
+#include "lua/host.h"
+
+int l_reset(lua_State*) {
+    request_reset();
+    stop_program(false);
+    return 0;
+}
+
+int l_zelto_step(lua_State*) {
+    engine_frame();
+    return 0;
+}
