@@ -14,7 +14,7 @@ namespace {
 
 std::string close_handler_global(const std::string& window_name) { return "___winclose_" + window_name + "_foo"; }
 
-void report_unknown_key(const std::string& key) { log_error("'" + key + "' is not a valid spec to get."); }
+void report_unknown_key(const std::string& key) { log_error("'" + key + "' is not a valid specification to get."); }
 
 void push_string(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
 
@@ -135,7 +135,7 @@ void winspec_set(lua_State* L, const std::string& key) {
 int l_winspec(lua_State* L) {
     const std::string key = arg_string(L, 1);
     if (key.empty()) {
-        log_error("Please use a valid spec for winspec() call.");
+        log_error("Please use a valid specification for winspec() call.");
         return 0;
     }
     if (arg_count(L) <= 1) return winspec_get(L, key);

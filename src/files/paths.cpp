@@ -108,6 +108,9 @@ std::string normalize_path(std::string_view path) {
             r = next;
         }
     }
+    // The root is a path's first component, which is never removed: a path
+    // folded back to it keeps its separator (/tmp/.. and /. give /).
+    if (w == 0 && n > 0 && is_separator(path[0])) w = 1;
     out.resize(w);
     return out;
 }
@@ -118,8 +121,10 @@ std::string relative_path(std::string_view path_in, std::string_view base, bool 
     auto same = [](char a, char b) { return a == b || (is_separator(a) && is_separator(b)); };
     size_t common = 0;
     while (common < path.size() && common < base.size() && same(path[common], base[common])) ++common;
-    // The shared part ends where a component ends in both texts.
-    size_t shared = 0;
+    // The shared part ends where a component ends in both texts. The root
+    // is a component of its own, so two absolute paths always share it.
+    constexpr size_t nothing = std::string_view::npos;
+    size_t shared = nothing;
     for (size_t k = common; k > 0; --k) {
         const bool path_ends = k == path.size() || is_separator(path[k]);
         const bool base_ends = k == base.size() || is_separator(base[k]);
@@ -128,7 +133,8 @@ std::string relative_path(std::string_view path_in, std::string_view base, bool 
             break;
         }
     }
-    if (shared == 0) return std::string(path);
+    if (shared == nothing && is_absolute_path(path) && is_absolute_path(base)) shared = 0;
+    if (shared == nothing) return std::string(path);
     std::string result;
     bool in_component = false;
     for (size_t i = shared; i < base.size(); ++i) {

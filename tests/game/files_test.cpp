@@ -261,6 +261,33 @@ log('cd back [' .. cd('..') .. ']')
     EXPECT_TRUE(std::filesystem::is_directory(dir / "a/d")) << "a backslash is a separator";
 }
 
+TEST_F(GameTest, DirectoryCommandsReachAndPassThroughTheRoot) {
+    // The game's folder is /<top>/...: "/<top>/.." and ".." from "/<top>"
+    // both reach the root, which is never folded away.
+    const std::filesystem::path folder = std::filesystem::canonical(dir);
+    const std::string top = std::next(folder.begin())->string();
+    const std::string root_from_game = std::filesystem::path("/").lexically_relative(folder).string() + "/";
+    const std::string top_from_game = ("/" / std::filesystem::path(top)).lexically_relative(folder).string() + "/";
+    write_main(R"(
+local function has(t, name)
+  for _, v in ipairs(t) do if v == name then return true end end
+  return false
+end
+log('through [' .. cd('/)" + top + R"(/..') .. '] ' .. tostr(has(ls(), ')" + top + R"(')))
+cd('/)" + top + R"(')
+log('up [' .. cd('..') .. '] ' .. tostr(has(ls(), ')" + top + R"(')))
+log('down [' .. cd(')" + top + R"(') .. ']')
+log('ls through ' .. tostr(has(ls('/)" + top + R"(/..'), ')" + top + R"(')))
+)");
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Moved to directory: " + root_from_game,
+                                                 "  . through [" + root_from_game + "] true",
+                                                 "  . up [" + root_from_game + "] true",
+                                                 "  . down [" + top_from_game + "]", "  . ls through true"}))
+        << r.log;
+}
+
 TEST_F(GameTest, PlainAndCompressedFilesRoundTrip) {
     std::string enc_of_hi;
     write_disk_file("broken.enc", be32(9) + "this is no zlib stream");

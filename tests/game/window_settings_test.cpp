@@ -88,11 +88,11 @@ TEST_F(GameTest, WinspecErrorsStopTheGame) {
         const char* call;
         const char* error;
     } cases[] = {
-        {"winspec('')", "ERR Please use a valid spec for winspec() call."},
-        {"winspec()", "ERR Please use a valid spec for winspec() call."},
-        {"winspec('nope')", "ERR 'nope' is not a valid spec to get."},
-        {"winspec('nope', 1)", "ERR 'nope' is not a valid spec to get."},
-        {"winspec('on_close')", "ERR 'on_close' is not a valid spec to get."},
+        {"winspec('')", "ERR Please use a valid specification for winspec() call."},
+        {"winspec()", "ERR Please use a valid specification for winspec() call."},
+        {"winspec('nope')", "ERR 'nope' is not a valid specification to get."},
+        {"winspec('nope', 1)", "ERR 'nope' is not a valid specification to get."},
+        {"winspec('on_close')", "ERR 'on_close' is not a valid specification to get."},
         {"winspec('overlay', 'ghost', 0)", "ERR Cannot use inexistant surface 'ghost' as sreen overlay."},
     };
     for (const Case& c : cases) {

@@ -48,6 +48,15 @@ TEST(NormalizePath, FoldsSeparatorsDotsAndDotDots) {
         {"x/..y/z", "x/..y/z"},
         {"", ""},
         {".", "."},
+        // On this platform the root is the first component: never removed.
+        {"/tmp/..", "/"},
+        {"/tmp/../", "/"},
+        {"/tmp/../x", "/x"},
+        {"/a/b/../..", "/"},
+        {"/a/./../b", "/b"},
+        {"/.", "/"},
+        {"\\tmp\\..", "\\"},
+        {"/..", "/.."},  // nothing before it to remove
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(normalize_path(path), expected) << path;
 }
@@ -71,7 +80,13 @@ TEST(RelativePath, ComparesWholeComponentsWithEitherSeparator) {
         {"/tmp/g/saves/", "/tmp/g/", false, "saves/"},
         {"/tmp/a", "/tmp/g/", false, "../a"},
         {"/tmp/", "/tmp/g/sub/", false, "../../"},
-        {"/home/x", "/tmp/g/", false, "/home/x"},
+        // Every absolute path shares the root with the base.
+        {"/home/x", "/tmp/g/", false, "../../home/x"},
+        {"/", "/tmp/g/", false, "../../"},
+        {"/x", "/", false, "x"},
+        {"/", "/", false, ""},
+        {"/tmp/..", "/tmp/", true, "../"},
+        {"tmp/x", "/tmp/", false, "tmp/x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(relative_path(c.path, c.base, c.normalise), c.expected) << c.path << " against " << c.base;
