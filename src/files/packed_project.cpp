@@ -96,10 +96,14 @@ void log_loaded_project() {
     }
     log_info("Successfully loaded " + packed_data_path + ".");
     log_info(project_title + " :: by " + project_dev);
+    // Joined by position, not by what came before: an empty name still gets
+    // its separator.
     std::string names;
+    bool first = true;
     for (const auto& [name, file] : packed_file_registry) {
-        if (!names.empty()) names += ", ";
+        if (!first) names += ", ";
         names += name;
+        first = false;
     }
     log_info("Found " + std::to_string(packed_file_registry.size()) + " files: " + names);
 }

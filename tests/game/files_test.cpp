@@ -1,6 +1,8 @@
 // Files as a game meets them: the packed project at start-up (its log lines,
 // exact names, damaged or missing files), the search order, the directory
 // commands, plain and compressed files and background writes.
+#include <zlib.h>
+
 #include <fstream>
 
 #include "game_harness.h"
@@ -36,6 +38,85 @@ std::vector<std::string> found_names(const std::vector<std::string>& lines, cons
 
 int count_of(const std::vector<std::string>& lines, const std::string& line) {
     return int(std::count(lines.begin(), lines.end(), line));
+}
+
+// ---- "data.zlt" made by hand from the format --------------------------------
+//
+// Written here without the engine's writer, scrambler or generator, so a fault
+// shared by the runtime's reader and zelto-pack's writer cannot pass.
+
+// Marsaglia's five-word xorshift with the multiplying output, from its
+// published default state.
+struct Xorshift {
+    uint32_t x = 123456789u, y = 362436069u, z = 521288629u, w = 88675123u, v = 886756453u;
+    void seed(uint32_t s) {
+        x = s;
+        y = (s >> 1) + 362436069u;
+        z = (s >> 3) + 521288629u;
+        w = (s >> 5) + 88675123u;
+        v = (s >> 7) + 886756453u;
+    }
+    uint32_t next() {
+        const uint32_t t = x ^ (x >> 7);
+        x = y;
+        y = z;
+        z = w;
+        w = v;
+        v = (v ^ (v << 6)) ^ (t ^ (t << 13));
+        return (2 * y + 1) * v;
+    }
+};
+
+// The bytes scrambled with `seed`, then their trailer. The three fixed values
+// of the format are written out: changing any of them makes every file made
+// before unreadable.
+std::string scrambled(std::string bytes, uint32_t seed) {
+    constexpr uint32_t seed_mix = 0x5E17A3C9u, skip_mask = 0x3Fu;
+    constexpr size_t stride = 3;
+    Xorshift generator;
+    generator.seed(seed);
+    for (uint32_t skip = generator.next() & skip_mask; skip > 0; --skip) generator.next();
+    for (size_t i = 0; i < bytes.size(); i += stride) bytes[i] = char(uint8_t(bytes[i]) ^ uint8_t(generator.next()));
+    return bytes + be32(seed ^ seed_mix);
+}
+
+std::string be16(size_t n) { return {char(n >> 8), char(n)}; }
+
+struct HandRecord {
+    std::string name, content;
+    bool glob = false;
+};
+
+// zelto-pack's seeds: the body's from the title's first four bytes, each
+// record's from the body's and an FNV-1a hash of its name.
+uint32_t title_seed(const std::string& title) {
+    uint32_t seed = 0;
+    for (size_t i = 0; i < 4; ++i) seed = seed << 8 | (i < title.size() ? uint8_t(title[i]) : 0u);
+    return seed;
+}
+
+uint32_t record_seed(uint32_t body_seed, const std::string& name) {
+    uint32_t hash = 2166136261u;
+    for (char c : name) hash = (hash ^ uint8_t(c)) * 16777619u;
+    return body_seed ^ hash;
+}
+
+std::string hand_made_project(const std::string& title, const std::string& developer, const std::string& main,
+                              const std::vector<HandRecord>& records) {
+    const uint32_t body_seed = title_seed(title);
+    std::string payload = be16(title.size()) + title + be16(developer.size()) + developer + be16(main.size()) + main;
+    for (const HandRecord& record : records) {
+        const std::string stored = scrambled(record.content, record_seed(body_seed, record.name));
+        payload += be16(record.name.size()) + record.name + char(record.glob ? 1 : 0) + be32(uint32_t(stored.size())) +
+                   stored;
+    }
+    std::string zlib_body(compressBound(uLong(payload.size())), '\0');
+    uLongf size = zlib_body.size();
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(zlib_body.data()), &size,
+                        reinterpret_cast<const Bytef*>(payload.data()), payload.size(), 9),
+              Z_OK);
+    zlib_body.resize(size);
+    return scrambled(be32(uint32_t(payload.size())) + zlib_body, body_seed);
 }
 
 }  // namespace
@@ -132,6 +213,49 @@ log('matched ' .. tostr(file('sprites/b.png')))
                                                                   "sprites/*.png", "sprites/a.png", "sprites/b.png"}));
     EXPECT_TRUE(lines_in_order(lines, {"  . exact info", "  . case nil", "  . backslash nil", "  . dotted nil",
                                        "  . empty nil", "  . dup dup", "  . glob sprites/a.png", "  . matched B"}));
+}
+
+TEST_F(GameTest, AProjectWrittenByHandFromTheFormatRunsAndZeltoPackWritesTheSameBytes) {
+    pack_on_run = false;
+    const std::string script = "log('text ' .. file('lvl/a.txt'))\n"
+                               "log('glob ' .. file('lvl/*.txt'))\n";
+    const std::string project = hand_made_project("Tiny Game", "Some Dev", "main.lua",
+                                                  {{"main.lua", script},
+                                                   {"lvl/*.txt", std::string("lvl/a.txt\0", 10), true},
+                                                   {"lvl/a.txt", "level one"}});
+    write_disk_file("data.zlt", project);
+    GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_TRUE(lines_in_order(lines_of(r.out), {"  . main.lua " + std::to_string(script.size() + 4),
+                                                 "  . lvl/*.txt 14", "  . lvl/a.txt 13"}))
+        << r.out;
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . Tiny Game :: by Some Dev", "  . text level one", "  . glob lvl/a.txt"})) << r.log;
+    EXPECT_EQ(found_names(lines, "3"), (std::vector<std::string>{"lvl/*.txt", "lvl/a.txt", "main.lua"}));
+
+    write_disk_file("src/main.lua", script);
+    write_disk_file("src/lvl/a.txt", "level one");
+    std::string errors;
+    ASSERT_EQ(pack({"--output", "packed.zlt", "--title", "Tiny Game", "--developer", "Some Dev", "--main", "main.lua",
+                    "--dir", "src", "main.lua", "|lvl/*.txt"},
+                   &errors),
+              0)
+        << errors;
+    EXPECT_TRUE(read_file("packed.zlt") == project) << "zelto-pack's bytes differ from the format's";
+}
+
+TEST_F(GameTest, FoundFilesLineKeepsEverySeparatorAlsoForAnEmptyName) {
+    pack_on_run = false;
+    for (const auto& records : {std::vector<HandRecord>{{"", "x"}, {"main.lua", ""}, {"b", "y"}},
+                                std::vector<HandRecord>{{"main.lua", ""}, {"", "x"}}}) {
+        write_disk_file("data.zlt", hand_made_project("T", "D", "main.lua", records));
+        GameRun r = run();
+        EXPECT_EQ(r.exit_status, 0) << r.out;
+        std::vector<std::string> expected;
+        for (const HandRecord& record : records) expected.push_back(record.name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found_names(lines_of(r.log), std::to_string(records.size())), expected) << r.log;
+    }
 }
 
 TEST_F(GameTest, DamagedProjectEndsWithAClearErrorAndStatusOne) {
