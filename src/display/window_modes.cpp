@@ -20,6 +20,7 @@
 #include "display/windows.h"
 #include "graphics/draw_state.h"
 #include "graphics/surfaces.h"
+#include "platform/window_colour_key.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ void set_window_mode(const std::string& wmode) {
         window->window_mode = WindowMode::fullscreen;
         SDL_Rect bounds{0, 0, 0, 0};
         SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(sdl), &bounds);
-        SDL_SetWindowSize(sdl, bounds.w, bounds.h);
+        set_window_size_in_place(sdl, bounds.w, bounds.h);
         SDL_SetWindowResizable(sdl, SDL_FALSE);
         SDL_SetWindowBordered(sdl, SDL_TRUE);
         SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -114,7 +115,7 @@ void set_window_mode(const std::string& wmode) {
     }
     if (window->window_mode != WindowMode::fullscreen) {
         // Back to the last size the window had while not fullscreen.
-        SDL_SetWindowSize(sdl, window->pixel_width, window->pixel_height);
+        set_window_size_in_place(sdl, window->pixel_width, window->pixel_height);
         if (old == WindowMode::fullscreen)
             SDL_SetWindowPosition(sdl, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }

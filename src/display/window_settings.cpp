@@ -119,7 +119,7 @@ void set_window_rect(int32_t x, int32_t y, int32_t width, int32_t height) {
     const Window* window = current_window();
     if (!window || !window->sdl_window) return;
     SDL_SetWindowPosition(window->sdl_window, x, y);
-    if (width > 0 && height > 0) SDL_SetWindowSize(window->sdl_window, width, height);
+    if (width > 0 && height > 0) set_window_size_in_place(window->sdl_window, width, height);
 }
 
 void raise_window(bool flag) {

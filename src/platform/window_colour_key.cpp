@@ -116,6 +116,28 @@ bool colour_key_of(SDL_Window* window, uint32_t* rgb) {
     return true;
 }
 
+void set_window_size_in_place(SDL_Window* window, int width, int height) {
+    if (!is_colour_key_window(window)) {
+        SDL_SetWindowSize(window, width, height);
+        return;
+    }
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_SetWindowSize(window, width, height);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return;
+    drop_records_of_closed_windows();
+    ColourKey& key = colour_keys[SDL_GetWindowID(window)];
+    std::vector<uint8_t> shape = key.width == w && key.height == h && !key.shape.empty()
+                                     ? key.shape
+                                     : std::vector<uint8_t>(size_t(w) * size_t(h), 1);
+    send_shape(window, key, std::move(shape), w, h);
+    // SDL puts a window back only at a place whose both coordinates are
+    // non-zero.
+    SDL_SetWindowPosition(window, x, y);
+}
+
 void update_colour_key_shape(SDL_Window* window, const uint32_t* argb, int width, int height) {
     if (!is_colour_key_window(window) || width <= 0 || height <= 0) return;
     const auto it = colour_keys.find(SDL_GetWindowID(window));

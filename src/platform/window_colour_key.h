@@ -25,6 +25,11 @@ void set_colour_key(SDL_Window* window, uint32_t rgb);
 void clear_colour_key(SDL_Window* window);
 // The window's key, when it has one.
 bool colour_key_of(SDL_Window* window, uint32_t* rgb);
+// Sets a window's size and leaves it where it is. SDL2 parks a shaped X11
+// window off the desktop whenever its size is set, until its next shape;
+// a shaped window gets its last shape again at once (a whole one when the
+// size changed: the next frame cuts the key out) and is put back.
+void set_window_size_in_place(SDL_Window* window, int width, int height);
 // Cuts the key's pixels out of a shaped window that shows this frame
 // (width × height ARGB pixels, the window's size); the shape is sent only
 // when it changed.

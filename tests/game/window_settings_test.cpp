@@ -291,3 +291,45 @@ end
 }
 
 }  // namespace
+
+namespace {
+
+// SDL2 parks a shaped X11 window off the desktop whenever its size is set,
+// until it gets a shape again; a mode change sets the size, and must leave
+// the keyed window where it was, as must a new size given with its place.
+TEST_F(GameTest, ModeChangesKeepAKeyedWindowInPlace) {
+    if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    write_main(std::string(join_lua) + R"lua(
+local steps = {
+  "winspec('wmode', 'borderless')", "winspec('wmode', 'borderless')", "winspec('wmode', 'fixed')",
+  "winspec('wmode', 'borderless')", "winspec('wmode', 'resize')", "winspec('lay', 0, 0, 40, 36)",
+}
+local frame = 0
+function _init()
+  newwin('w', 16, 16, 2, 'borderless')
+  winspec('lay', 100, 120, 0, 0)
+  winspec('trsp', 0)
+  cls(1) rectfill(0, 0, 3, 3, 0)
+end
+function _update()
+  frame = frame + 1
+  -- a step every fourth frame; where the window is, two frames later
+  local step = steps[flr(frame / 4)]
+  if frame % 4 == 0 and step then execute(step) end
+  if frame % 4 == 2 and step then log(step .. ' ' .. j(winspec('lay'))) end
+  if frame == 4 * #steps + 3 then stop() end
+end
+)lua");
+    const GameRun r = run_under_xvfb();
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . winspec('wmode', 'borderless') 100,120,32,32",
+                                                 "  . winspec('wmode', 'borderless') 100,120,32,32",
+                                                 "  . winspec('wmode', 'fixed') 100,120,32,32",
+                                                 "  . winspec('wmode', 'borderless') 100,120,32,32",
+                                                 "  . winspec('wmode', 'resize') 100,120,32,32",
+                                                 "  . winspec('lay', 0, 0, 40, 36) 0,0,40,36"}))
+        << r.log;
+}
+
+}  // namespace
