@@ -18,6 +18,7 @@
 #include "display/present.h"
 #include "display/shader_window.h"
 #include "files/banks.h"
+#include "files/dialogs.h"
 #include "files/file_io.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
@@ -65,6 +66,9 @@ void reset_subsystems() {
     bank_delete_all();
     input_reset();
     reset_lua_state();
+    // Dialogs the closed state opened stay open; their answers must not
+    // reach the new state, whose game asked for nothing.
+    next_dialog_generation();
     set_default_psyms();
     watch_reset();
     flush_writes();

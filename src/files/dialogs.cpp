@@ -139,5 +139,7 @@ bool take_dialog_answer(std::vector<std::string>* paths) {
 
 void deliver_dialog_answer() {
     std::vector<std::string> paths;
-    if (take_dialog_answer(&paths)) call_askfile_callback(paths);
+    // An answer belongs to the run that asked: once that run has ended the
+    // game hears nothing more of it.
+    if (take_dialog_answer(&paths) && lua_run_status(nullptr)) call_askfile_callback(paths);
 }

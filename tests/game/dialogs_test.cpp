@@ -203,3 +203,45 @@ TEST_F(DialogGame, WithdrawnCallbackDropsTheAnswer) {
     EXPECT_EQ(joined(callback_lines(r)), "") << r.log;
     EXPECT_FALSE(recorded_args("none").empty()) << "the dialog itself was shown";
 }
+
+TEST_F(DialogGame, AnAnswerOutlivingItsRunIsDropped) {
+    struct Case {
+        const char* name;
+        const char* delay;
+        std::string main;
+        const char* last_line;
+    };
+    const Case cases[] = {
+        // The first run opens the dialog and starts the main script again;
+        // the answer arrives while the second run, which asked nothing, runs.
+        {"after a new run", "0.3",
+         "function got(...) log('got ' .. #{...}) end\n"
+         "if isfile('second.txt') then\n"
+         "  frame = 0\n"
+         "  function _update() frame = frame + 1 if frame == 60 then log('second run ends') stop() end end\n"
+         "else\n"
+         "  file('second.txt', 'yes')\n"
+         "  function _init() newwin('main', 64, 64) askfile(got) end\n"
+         "  function _update() run() end\n"
+         "end\n",
+         "  . second run ends"},
+        // The answer is in before the frame in which the game stops ends.
+        {"after a stop", "0",
+         "function got(...) log('got ' .. #{...}) end\n"
+         "function _init() newwin('main', 64, 64) askfile(got) end\n"
+         "function _update() sleep(0.5) log('stopping') stop() end\n",
+         "  . stopping"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "second.txt");
+        write_disk_file("answer-none", "/late\n");
+        write_disk_file("delay-none", c.delay);
+        write_main(c.main);
+        GameRun r = run_with_fake();
+        EXPECT_EQ(r.exit_status, 0) << c.name << "\n" << r.log;
+        EXPECT_EQ(joined(callback_lines(r)), "") << c.name << "\n" << r.log;
+        EXPECT_EQ(r.log.find("ERR "), std::string::npos) << c.name << "\n" << r.log;
+        EXPECT_FALSE(recorded_args("none").empty()) << c.name << ": the dialog itself was shown";
+        EXPECT_NE(find_line(lines_of(r.log), c.last_line), -1) << c.name << "\n" << r.log;
+    }
+}
