@@ -35,6 +35,8 @@
 namespace {
 
 bool reset_requested = false;
+// Start-up found no packed project to run.
+bool no_project = false;
 
 enum class ShutdownState { not_started, running, done };
 ShutdownState shutdown_state = ShutdownState::not_started;
@@ -110,7 +112,8 @@ void engine_init(int argc, char** argv) {
     log_info("");
     // Without "data.zlt" no main script is set: the run reports that nothing
     // is loaded and the program ends.
-    if (project_loaded()) set_main_script(main_script);
+    no_project = !project_loaded();
+    if (!no_project) set_main_script(main_script);
     run_main_script();
     // The reset before the run clears the quit flag that SDL's failure set:
     // without SDL the program still ends after its first frame.
@@ -193,5 +196,10 @@ int app_main(int argc, char** argv) {
     } while (!quit_requested());
     log_info("main loop exit");
     engine_shutdown();
+    // A script or CI running the game must tell failure from success: a
+    // game that ended crashed, or no project at all, is a failure.
+    bool crashed = false;
+    lua_run_status(&crashed);
+    if (crashed || no_project) exit_status = 1;
     return exit_status;
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 // Runs the whole program: start-up, frames until quit, shutdown. Returns the
-// process exit status.
+// process exit status: 1 when the game ended crashed (stopped by an error
+// and not resumed, or kept from starting by one) or no project was loaded,
+// else 0.
 int app_main(int argc, char** argv);
 
 void engine_init(int argc, char** argv);

@@ -379,6 +379,8 @@ void run_main_script() {
         const std::string message = error_text(L, -1);
         lua_pop(L, 1);
         host.running_files.pop_back();
+        // A run that an error keeps from starting ends as crashed.
+        host.crashed = true;
         log_error(message);
         return;
     }

@@ -246,8 +246,8 @@ TEST_F(GameTest, AProjectWrittenByHandFromTheFormatRunsAndZeltoPackWritesTheSame
 
 TEST_F(GameTest, FoundFilesLineKeepsEverySeparatorAlsoForAnEmptyName) {
     pack_on_run = false;
-    for (const auto& records : {std::vector<HandRecord>{{"", "x"}, {"main.lua", ""}, {"b", "y"}},
-                                std::vector<HandRecord>{{"main.lua", ""}, {"", "x"}}}) {
+    for (const auto& records : {std::vector<HandRecord>{{"", "x"}, {"main.lua", "log('ran')"}, {"b", "y"}},
+                                std::vector<HandRecord>{{"main.lua", "log('ran')"}, {"", "x"}}}) {
         write_disk_file("data.zlt", hand_made_project("T", "D", "main.lua", records));
         GameRun r = run();
         EXPECT_EQ(r.exit_status, 0) << r.out;
@@ -299,7 +299,7 @@ TEST_F(GameTest, MissingProjectLogsWhyAndEndsAsWithNoMainScript) {
     write_disk_file("main.lua", "log('loose script ran')\n");
     GameRun r = run();
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1) << "no project ran";
     const auto lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {"  . Writing to log.txt",
                                        " !! Could not load project 'data.zlt': No such file or directory.",
@@ -433,7 +433,7 @@ file('/dev/full', 'x')
 log('not reached')
 )");
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
     EXPECT_TRUE(lines_in_order(lines_of(r.log),
                                {"  . Successfully wrote 't.txt'.", "  . plain [line one", "line two]",
                                 "  . zero [ab]", "  . empty nil", "  . Successfully wrote 'e.bin'.", "  . enc true",

@@ -26,7 +26,7 @@ TEST_F(GameTest, RuntimeErrorGivesOneErrorLineWithTheGamesFramesOutermostFirst) 
                "end\n"
                "function _draw() log('draw still called') end\n");
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
     const std::string expected = "ERR " + at("main.lua", 2) + ": boom\n\nStack traceback: \n\t" + at("main.lua", 5) +
                                  ": in function <" + at("main.lua", 4) + ">\n\t" + at("main.lua", 2) +
                                  ": in function 'inner'\n\n";
@@ -46,14 +46,14 @@ TEST_F(GameTest, ErrorValueWithoutPositionKeepsEveryGameFrame) {
 TEST_F(GameTest, ErrorWithATableValueIsStillReported) {
     write_main("function _update() error({}) end\n");
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
     EXPECT_NE(r.log.find("ERR (error object is a table value)"), std::string::npos) << r.log;
 }
 
 TEST_F(GameTest, CompileErrorOfTheMainScriptIsReportedAndNothingRuns) {
     write_main("log('never')\nx = = 1\n");
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
     EXPECT_GE(find_line(lines_of(r.log), "ERR " + at("main.lua", 2) + ": unexpected symbol near '='"), 0) << r.log;
     EXPECT_EQ(find_line(lines_of(r.log), "  . never"), -1);
     EXPECT_FALSE(file_exists("crash_log_000.txt"));

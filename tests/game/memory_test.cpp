@@ -23,7 +23,7 @@ delchk('_zelto_')
 log('not reached')
 )");
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
     const auto lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {
                                           "  . Created new memory chunk '_zelto_'.",

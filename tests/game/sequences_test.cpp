@@ -80,6 +80,37 @@ TEST_F(GameTest, AbortWithMessageRunsShutdownOnceAndExitsWithOne) {
     expect_shutdown_tail(lines);
 }
 
+TEST_F(GameTest, ExitStatusTellsACrashOrAMissingProjectFromANormalEnd) {
+    enum class Project { packed, missing, damaged };
+    struct Case {
+        const char* what;
+        Project project;
+        const char* main;
+        int status;
+    };
+    const Case cases[] = {
+        {"normal end", Project::packed, "function _init() log('init') end\n", 0},
+        {"stop()", Project::packed, "function _update() stop() end\n", 0},
+        {"error in _update", Project::packed, "function _update() error('boom') end\n", 1},
+        {"error, then resume()", Project::packed,
+         "function _update() error('boom') end\nfunction _draw() resume() end\n", 0},
+        {"syntax error in the main script", Project::packed, "x = = 1\n", 1},
+        {"missing data.zlt", Project::missing, "", 1},
+        {"damaged data.zlt", Project::damaged, "", 1},
+        {"abort()", Project::packed, "function _init() abort() end\n", 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "data.zlt");
+        pack_on_run = c.project == Project::packed;
+        if (c.project == Project::packed) write_main(c.main);
+        if (c.project == Project::damaged) write_disk_file("data.zlt", std::string(64, '\x42'));
+        const GameRun r = run();
+        ASSERT_FALSE(r.timed_out) << c.what;
+        EXPECT_EQ(r.exit_status, c.status) << c.what << "\n" << r.out;
+        EXPECT_NE(r.out.find("  . Initiating shutdown."), std::string::npos) << c.what << ": the shutdown runs";
+    }
+}
+
 TEST_F(GameTest, AbortVariantsWriteTheirLines) {
     struct Case {
         const char* call;
@@ -135,18 +166,31 @@ TEST_F(GameTest, LogDupeOpensNumberedCopies) {
 TEST_F(GameTest, AssertStopsTheGameAsCrashedWithACrashLog) {
     write_main("function _update() assert(nil, 5) end\nfunction _draw() end\n");
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0) << "an error ends the program normally, after its dialog";
+    EXPECT_EQ(r.exit_status, 1) << "a crash ends the program after its dialog, with status 1";
     const std::string log = r.log;
     EXPECT_NE(log.find("ERR Assert failed: 5"), std::string::npos) << log;
     ASSERT_TRUE(file_exists("crash_log_000.txt"));
     const std::string crash = read_file("crash_log_000.txt");
-    EXPECT_NE(crash.find("ERR Assert failed: 5"), std::string::npos) << "the crash log receives the error line";
-    EXPECT_TRUE(lines_of(crash).back() == "  . Ending Log.");
+    const auto crash_lines = lines_of(crash);
+    // The stop duplicates the log and requests quit before the error line is
+    // written, so the crash log holds all three; the error dialog then
+    // requests quit once more, last before the loop ends.
+    const std::string duplicating =
+        "  . Duplicating log to " + (std::filesystem::canonical(dir) / "crash_log_000.txt").string();
+    const int at = find_line(crash_lines, duplicating);
+    ASSERT_GE(at, 0) << crash;
+    ASSERT_GE(crash_lines.size(), size_t(at) + 3) << crash;
+    EXPECT_EQ(std::vector<std::string>(crash_lines.begin() + at, crash_lines.begin() + at + 3),
+              (std::vector<std::string>{duplicating, "  . Quitting required.", "ERR Assert failed: 5"}))
+        << crash;
+    EXPECT_EQ(find_line(crash_lines, "  . Quitting required.", at + 3), find_line(crash_lines, "  . main loop exit") - 1)
+        << crash;
+    EXPECT_TRUE(crash_lines.back() == "  . Ending Log.");
 }
 
 TEST_F(GameTest, WithoutAMainScriptTheLoadErrorEndsTheProgramAfterOneFrame) {
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1) << "the run could not start";
     const auto lines = lines_of(r.log);
     int errors = 0;
     for (const std::string& l : lines) errors += l.starts_with("ERR ");

@@ -118,7 +118,7 @@ spritesheet('nope')
 log('not reached')
 )");
     GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.exit_status, 1);
     const auto lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {
                                           "  . nil",

@@ -228,7 +228,7 @@ TEST_F(WindowGame, ErrorsStopTheGame) {
     for (const Case& c : cases) {
         write_main(std::string("function _init()\n  ") + c.call + "\n  log('went on')\nend\n");
         GameRun r = run();
-        EXPECT_EQ(r.exit_status, 0) << c.call;
+        EXPECT_EQ(r.exit_status, 1) << c.call;
         EXPECT_TRUE(has_line_starting(r, c.error)) << c.call << " logged " << joined(problems(r));
         EXPECT_EQ(find_line(lines_of(r.log), "  . went on"), -1) << c.call << " must stop the game";
     }
