@@ -443,6 +443,45 @@ TEST_F(SpriteTest, SheetPartsStretched) {
     }
 }
 
+TEST_F(SpriteTest, TheCameraShiftsEverySpriteCallAndNothingElse) {
+    // Drawn under a camera, each call gives exactly the picture it gives
+    // without one at the position moved by the camera; the clip stays where
+    // it is on the target.
+    struct Call {
+        const char* name;
+        std::function<void(int32_t x, int32_t y)> draw;
+    };
+    const Call calls[] = {
+        {"spr", [](int32_t x, int32_t y) { draw_sprite(5, x, y); }},
+        {"spr 1.5x2 flipped", [](int32_t x, int32_t y) { draw_sprite_ext(5, x, y, 1.5, 2, true, true); }},
+        {"sspr", [](int32_t x, int32_t y) { draw_sheet_part(3, 2, 12, 9, x, y); }},
+        {"sspr stretched, mirrored", [](int32_t x, int32_t y) { draw_sheet_part_stretched(3, 2, 12, 9, x, y, -20, 14); }},
+        {"aspr", [](int32_t x, int32_t y) { draw_rotated_sprite_centered(5, x, y, 0.13, 1, 1, 1.5, 1.5); }},
+        {"aspr anchored", [](int32_t x, int32_t y) { draw_rotated_sprite(2, x, y, -0.3, 2, 1, 1, 2, 3.5, 1.25); }},
+        {"asspr", [](int32_t x, int32_t y) { draw_rotated_sheet_part_centered(4, 1, 10, 7, x, y, 0.4, 2, 1); }},
+    };
+    const int32_t cameras[][2] = {{7, -5}, {-12, 9}, {40, 33}};
+    const int32_t clips[][4] = {{0, 0, target_w, target_h}, {9, 6, 23, 30}};
+    for (const Call& call : calls)
+        for (const auto& camera : cameras)
+            for (const auto& clip : clips) {
+                const int32_t x = 24 + camera[0], y = 22 + camera[1];
+                set_clip(clip[0], clip[1], clip[2], clip[3], false);
+                clear(200);
+                const std::vector<uint8_t> blank = picture();
+                reset_camera();
+                call.draw(x - camera[0], y - camera[1]);
+                const std::vector<uint8_t> want = picture();
+                EXPECT_NE(want, blank) << call.name << ": draws something";
+                clear(200);
+                set_camera(camera[0], camera[1]);
+                call.draw(x, y);
+                reset_camera();
+                EXPECT_EQ(diff(picture(), want), "")
+                    << call.name << " camera " << camera[0] << "," << camera[1] << " clip " << clip[0] << "," << clip[1];
+            }
+}
+
 TEST_F(SpriteTest, SingleSheetPixels) {
     set_camera(5, 5);
     set_clip(10, 10, 2, 2, false);

@@ -2,6 +2,8 @@
 // writes into the prelude's wrapper, and the sandbox's keep-list.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "lua/host.h"
 
 namespace {
@@ -38,8 +40,31 @@ protected:
         return text;
     }
 
+    double global_number(const char* name) {
+        lua_getglobal(L, name);
+        const double value = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        return value;
+    }
+
     lua_State* L = nullptr;
 };
+
+// The prelude's polynomials in turns, written out from their description.
+double described_cos(double a) {
+    const double p = std::fabs(4 * std::fmod(std::fabs(a), 1.0) - 2) - 1, q = p * p;
+    const double r = 1.5707963267948965580 * p - 0.64581411791873211126 * q * p +
+                     0.079239255452774770561 * q * q * p - 0.0042214643289391062808 * q * q * q * p;
+    return std::clamp(r, -1.0, 1.0);
+}
+
+double described_atan2(double x, double y) {
+    const auto f = [](double a) { return 0.125 * a - a * (std::fabs(a) - 1) * (0.03894521457 + 0.01055197272 * std::fabs(a)); };
+    if (x >= 0 && y >= 0) return y < x ? f(y / x) : 0.25 - f(x / y);
+    if (x >= 0) return -y < x ? f(y / x) : -0.25 - f(x / y);
+    if (y >= 0) return y < -x ? f(y / x) + 0.5 : 0.25 - f(x / y);
+    return y > x ? f(y / x) - 0.5 : -0.25 - f(x / y);
+}
 
 }  // namespace
 
@@ -113,4 +138,33 @@ TEST_F(LuaHostTest, StrictGlobalTableReadsAsAbsentOutsideLuaCode) {
     run("setmetatable(_G, {__index = {_update = function() via_index = 'yes' end}})");
     EXPECT_TRUE(call_lua_global("_update"));
     EXPECT_EQ(global_text("via_index"), "yes");
+}
+
+// The prelude's own cos, sin and atan2 (Lua code, not the engine's C++
+// functions) away from quarter turns and axes, where every coefficient and
+// every octant counts: each against its polynomial and against the true
+// value within the polynomial's error.
+TEST_F(LuaHostTest, PreludeTrigonometryAtAnglesWhereEveryTermCounts) {
+    const double turn = 6.283185307179586;
+    struct Case {
+        std::string call;
+        double described, truth, tolerance;
+    };
+    std::vector<Case> cases;
+    for (double a : {0.1, -0.37, 1.7, 0.6, 0.3125, -2.05}) {
+        const std::string angle = std::to_string(a);
+        cases.push_back({"cos(" + angle + ")", described_cos(a), std::cos(turn * a), 2e-5});
+        cases.push_back({"sin(" + angle + ")", described_cos(a - 0.25), std::sin(turn * a), 2e-5});
+    }
+    for (const auto& [x, y] : {std::pair{3.0, 1.0}, {1.0, 3.0}, {-1.0, 3.0}, {-3.0, 1.0}, {-3.0, -1.0}, {-1.0, -3.0},
+                               {1.0, -3.0}, {3.0, -1.0}, {2.5, 0.4}}) {
+        cases.push_back({"atan2(" + std::to_string(x) + ", " + std::to_string(y) + ")", described_atan2(x, y),
+                         std::atan2(y, x) / turn, 3e-4});
+    }
+    for (const Case& c : cases) {
+        run("result = " + c.call);
+        const double got = global_number("result");
+        EXPECT_NEAR(got, c.described, 1e-12) << c.call;
+        EXPECT_NEAR(got, c.truth, c.tolerance) << c.call;
+    }
 }
