@@ -251,3 +251,41 @@ TEST_F(GameTest, StrictGlobalTableDoesNotEndTheEngine) {
     EXPECT_EQ(r.log.find("ERR "), std::string::npos) << "the engine's own look-ups are no error of the game\n"
                                                       << r.log;
 }
+
+// Where a global's forms depend on an argument's type, a number written as a
+// string and a string that reads as a number must not pass for each other.
+TEST_F(GameTest, FormsAreChosenByTheArgumentsTypeNotByConverting) {
+    struct Case {
+        const char* call;
+        std::string line;  // expected in the log
+    };
+    const Case cases[] = {
+        {"local n = newsrf('10', 4) log('unnamed ' .. tostr(n ~= '10' and n ~= '') .. ' ' .. j(srfsize(n)))",
+         "  . unnamed true 10,4"},
+        {"newsrf('n', '4')", "ERR Couldn't make surface 'n': data string is misformatted."},
+        {"log(tostr(newbnk('b', 4, '2')) .. ' ' .. j(bnksize()))", "  . true 4,2,1"},
+        {"newbnk('b', '4', 0)", "ERR Couldn't make bank 'b': data string is misformatted."},
+        {"newbnk('7', 2, 2, 1) newbnk('cur', 9, 9, 1) bank('cur')\n"
+         "bset('7', 1, 1, 5) bset(7, 1, 3)\n"
+         "log('cells ' .. bget('7', 1, 1) .. ' ' .. bget(7, 1) .. ' ' .. bget('cur', 1, 1))",
+         "  . cells 5 3 0"},
+        {"log('number ' .. tostr(palette(3)))", "  . number 3"},
+        {"palette('3')", "ERR '3' isn't a preset palette."},
+        {"newsrf('t', 2, 2) target('t') pal({[3] = 4}, false, 7) pset(0, 0, 3) log('mapped ' .. pget(0, 0))",
+         "  . mapped 4"},
+        {"newchk('m', 2) chunk('m') poke(0, 1) poke(1, 2)\n"
+         "memsbs(0, 2, {[1] = 9}) memsbs(0, 2, '2', '8') log('bytes ' .. peek(0) .. ' ' .. peek(1))",
+         "  . bytes 9 8"},
+        {"newwin('w', 8, 8, 1, 'resize', 'intscale', 64) log('screen at ' .. srfmem())", "  . screen at 64"},
+        {"newwin('w', 8, 8, 1, 'resize', 'intscale', '64')",
+         " !! Error while creating window with OpenGL shader, resorting to SDL rendering instead."},
+    };
+    for (const Case& c : cases) {
+        write_main(std::string("function j(...) local t = {...} for i = 1, #t do t[i] = tostr(t[i]) end "
+                               "return concat(t, ',') end\n") +
+                   "function _init()\n" + c.call + "\nend\nfunction _update() stop() end\n");
+        GameRun r = run();
+        EXPECT_FALSE(r.timed_out) << c.call;
+        EXPECT_NE(find_line(lines_of(r.log), c.line), -1) << c.call << "\n" << r.log;
+    }
+}
