@@ -151,3 +151,10 @@ void register_lua_api(lua_State* L) {
         }
     }
 }
+
+std::vector<std::string> registered_global_names() {
+    std::vector<std::string> names;
+    for (const RegistrationStep& step : registration_order)
+        if (step.function) names.push_back(step.name);
+    return names;
+}

@@ -2,8 +2,11 @@
 // writes into the prelude's wrapper, and the sandbox's keep-list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
+#include "app/register.h"
 #include "lua/host.h"
 
 namespace {
@@ -167,4 +170,53 @@ TEST_F(LuaHostTest, PreludeTrigonometryAtAnglesWhereEveryTermCounts) {
         EXPECT_NEAR(got, c.described, 1e-12) << c.call;
         EXPECT_NEAR(got, c.truth, c.tolerance) << c.call;
     }
+}
+
+// The whole global set of a game's state: the engine's globals as the
+// registration table installs them (less the ones the sandbox's snippets
+// take away), the kept standard values, the prelude's helpers and what the
+// set-up adds. Anything else is a leak from the standard libraries or the
+// engine.
+TEST_F(LuaHostTest, TheSandboxHoldsExactlyTheExpectedGlobals) {
+    char program[] = "zelto";
+    char* argv[] = {program};
+    close_lua_state();
+    set_exe_args(1, argv);
+    create_lua_state();
+    set_exe_args(0, nullptr);
+    L = lua_host_state();
+    ASSERT_NE(L, nullptr);
+
+    // Registered, then moved into _O or removed by the snippets.
+    const std::set<std::string> taken_by_the_sandbox = {"_o_srand", "_o_rnd",     "_o_irnd",     "close_askfile",
+                                                        "console_print", "print_col", "bprint_col", "toggle_watch"};
+    std::set<std::string> expected;
+    for (const std::string& name : registered_global_names())
+        if (!taken_by_the_sandbox.count(name)) expected.insert(name);
+    const char* kept_standard_values[] = {
+        "jit", "corout", "_G", "ipairs", "pairs", "type", "unpack", "error", "traceback", "getfenv", "setfenv",
+        "add", "deli", "concat", "sort", "getmetatable", "setmetatable", "rawset", "rawget", "chr", "sub", "tostr",
+        "tonum", "find", "match", "sbs", "format", "bnot", "band", "bor", "bxor", "shl", "shr", "lshr", "rotl",
+        "rotr", "abs", "flr", "sqrt", "max", "min", "expn", "loga"};
+    const char* prelude_names[] = {
+        "argtype", "del", "all", "foreach", "split", "ord", "atan2", "cos", "sin", "mid", "twv", "warp", "sqrdist",
+        "dist", "lerp", "sqr", "cub", "pow", "round", "ceil", "sgn", "srand", "rnd", "irnd", "lib_call", "_lib_init",
+        "_lib_update", "_lib_draw", "_lib_window_resize", "_lib_window_focus",
+        // the wrapper snippets and the set-up
+        "print", "bprint", "cprint", "watch", "unwatch", "askfile", "IN_EXPORT", "_S", "_O", "EXE_ARGS"};
+    expected.insert(std::begin(kept_standard_values), std::end(kept_standard_values));
+    expected.insert(std::begin(prelude_names), std::end(prelude_names));
+
+    std::set<std::string> present;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        lua_pop(L, 1);
+        if (lua_type(L, -1) == LUA_TSTRING) present.insert(lua_tostring(L, -1));
+        else ADD_FAILURE() << "a global under a key that is not a name";
+    }
+    std::vector<std::string> leaked, missing;
+    std::set_difference(present.begin(), present.end(), expected.begin(), expected.end(), std::back_inserter(leaked));
+    std::set_difference(expected.begin(), expected.end(), present.begin(), present.end(), std::back_inserter(missing));
+    EXPECT_EQ(leaked, std::vector<std::string>{}) << "globals that should not be there";
+    EXPECT_EQ(missing, std::vector<std::string>{}) << "globals that should be there";
 }
