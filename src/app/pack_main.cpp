@@ -2,13 +2,14 @@
 // same writer that export uses.
 //
 //   zelto-pack --output FILE --title TITLE --developer DEV --main MAIN
-//              [--dir DIR] NAME...
+//              [--dir DIR] [NAME...]
 //
 // Each NAME is read from DIR/NAME and stored under NAME exactly as given, in
 // the order given (the same name twice gives two records). A NAME that
 // begins with '|' is a glob pattern, as in a project's export info: it
 // becomes a glob record listing the files it matches in its folder ('*' and
 // '?'), and those files get records of their own after all named ones.
+// With --dir and no NAME, every file under DIR is packed.
 #include <sys/stat.h>
 
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "files/packed_project_format.h"
 #include "files/paths.h"
+#include "platform/folder_files.h"
 #include "platform/glob.h"
 #include "platform/read_file.h"
 #include "platform/write_file.h"
@@ -26,12 +28,34 @@ namespace {
 
 struct Options {
     std::string output, title, developer, main_script, dir = ".";
-    bool has_output = false, has_title = false, has_developer = false, has_main = false;
+    bool has_output = false, has_title = false, has_developer = false, has_main = false, has_dir = false;
+    bool help = false;
     std::vector<std::string> names;
 };
 
 constexpr const char* usage =
-    "usage: zelto-pack --output FILE --title TITLE --developer DEV --main MAIN [--dir DIR] NAME...\n";
+    "usage: zelto-pack --output FILE --title TITLE --developer DEV --main MAIN [--dir DIR] [NAME...]\n";
+
+constexpr const char* help_text =
+    "\n"
+    "Packs a game's files into one packed project for the runtime: name it\n"
+    "\"data.zlt\" and put it beside the zelto executable.\n"
+    "\n"
+    "  --output FILE    the packed project to write\n"
+    "  --title TITLE    the game's title\n"
+    "  --developer DEV  the developer's name (with the title, it names the\n"
+    "                   game's folder for saves, pref_path())\n"
+    "  --main MAIN      the main script, by its packed name (main.lua)\n"
+    "  --dir DIR        the folder the files are read from (default: .)\n"
+    "  NAME...          the files to pack, by their names under DIR, which\n"
+    "                   are also their names in the game; a NAME beginning\n"
+    "                   with '|' is a pattern of '*' and '?' in one folder.\n"
+    "                   With --dir and no NAME, every file under DIR is\n"
+    "                   packed (names beginning with '.' are skipped).\n"
+    "  --help           prints this and exits\n"
+    "\n"
+    "example: zelto-pack --output data.zlt --title \"My Game\" --developer Me \\\n"
+    "             --main main.lua --dir my_game\n";
 
 bool parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -42,8 +66,10 @@ bool parse_options(int argc, char** argv, Options& options) {
             seen = true;
             return true;
         };
-        bool seen_dir = false;
-        if (arg == "--output") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return true;
+        } else if (arg == "--output") {
             if (!value(options.output, options.has_output)) return false;
         } else if (arg == "--title") {
             if (!value(options.title, options.has_title)) return false;
@@ -52,7 +78,7 @@ bool parse_options(int argc, char** argv, Options& options) {
         } else if (arg == "--main") {
             if (!value(options.main_script, options.has_main)) return false;
         } else if (arg == "--dir") {
-            if (!value(options.dir, seen_dir)) return false;
+            if (!value(options.dir, options.has_dir)) return false;
         } else if (arg == "--") {
             for (++i; i < argc; ++i) options.names.emplace_back(argv[i]);
         } else if (arg.starts_with("--")) {
@@ -96,6 +122,24 @@ std::vector<std::string> glob_matches(const Options& options, const std::string&
     return matches;
 }
 
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Every file under the folder, but the packed project being replaced: an
+// old data.zlt in the game's folder must not be packed into the new one.
+bool list_whole_folder(Options& options) {
+    std::vector<std::string> names;
+    if (!list_folder_files(options.dir, names)) {
+        std::cerr << "zelto-pack: cannot read the folder '" << options.dir << "'\n";
+        return false;
+    }
+    for (const std::string& name : names)
+        if (!same_file(source_path(options, name), options.output)) options.names.push_back(name);
+    return true;
+}
+
 bool collect_records(const Options& options, PackedProjectSource& project) {
     std::vector<std::string> matched_files;
     for (const std::string& name : options.names) {
@@ -128,6 +172,23 @@ bool collect_records(const Options& options, PackedProjectSource& project) {
     return true;
 }
 
+// "12,345": digits in groups of three.
+std::string with_thousands(size_t value) {
+    const std::string digits = std::to_string(value);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+size_t count_files(const PackedProjectSource& project) {
+    size_t files = 0;
+    for (const PackedRecordSource& record : project.records) files += record.glob ? 0 : 1;
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -136,6 +197,11 @@ int main(int argc, char** argv) {
         std::cerr << usage;
         return 2;
     }
+    if (options.help) {
+        std::cout << usage << help_text;
+        return 0;
+    }
+    if (options.has_dir && options.names.empty() && !list_whole_folder(options)) return 1;
     PackedProjectSource project{options.title, options.developer, options.main_script, {}};
     if (!collect_records(options, project)) return 1;
 
@@ -148,5 +214,8 @@ int main(int argc, char** argv) {
         std::cerr << "zelto-pack: cannot write '" << options.output << "': " << std::strerror(error) << "\n";
         return 1;
     }
+    const size_t files = count_files(project);
+    std::cout << "Packed " << with_thousands(files) << (files == 1 ? " file (" : " files (") << with_thousands(file.size())
+              << (file.size() == 1 ? " byte) into " : " bytes) into ") << options.output << "\n";
     return 0;
 }

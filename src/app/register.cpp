@@ -152,9 +152,16 @@ void register_lua_api(lua_State* L) {
     }
 }
 
+std::vector<RegisteredGlobal> list_registered_globals() {
+    std::vector<RegisteredGlobal> globals;
+    for (const RegistrationStep& step : registration_order)
+        if (step.name) globals.push_back({step.name, step.function != nullptr});
+    return globals;
+}
+
 std::vector<std::string> registered_global_names() {
     std::vector<std::string> names;
-    for (const RegistrationStep& step : registration_order)
-        if (step.function) names.push_back(step.name);
+    for (const RegisteredGlobal& global : list_registered_globals())
+        if (global.built) names.push_back(global.name);
     return names;
 }

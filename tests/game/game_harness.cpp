@@ -130,17 +130,23 @@ std::string GameTest::read_file(const std::string& name) const { return slurp(di
 
 bool GameTest::file_exists(const std::string& name) const { return fs::exists(dir / name); }
 
-int GameTest::pack(const std::vector<std::string>& args, std::string* errors) {
+int GameTest::pack(const std::vector<std::string>& args, std::string* errors, std::string* output) {
     const std::string pack_exe = ZELTO_PACK_EXE;
     if (pack_exe.empty()) {
         ADD_FAILURE() << "zelto-pack was not built";
         return -1;
     }
-    std::vector<std::string> arguments = {pack_exe};
+    return run_tool(pack_exe, args, errors, output);
+}
+
+int GameTest::run_tool(const std::string& program, const std::vector<std::string>& args, std::string* errors,
+                       std::string* output) {
+    std::vector<std::string> arguments = {program};
     arguments.insert(arguments.end(), args.begin(), args.end());
     const std::string out_path = pack_dir.string() + "-out.txt", err_path = pack_dir.string() + "-err.txt";
     const Spawned done = spawn_and_wait(arguments, {"PATH=/usr/bin:/bin"}, out_path, err_path, dir.string(), 60);
     if (errors) *errors = slurp(err_path);
+    if (output) *output = slurp(out_path);
     fs::remove(out_path);
     fs::remove(err_path);
     return done.exit_status;

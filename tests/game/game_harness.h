@@ -53,8 +53,11 @@ protected:
     static bool xvfb_available();
 
     // Runs zelto-pack in the game's folder; its exit status, and its error
-    // output through `errors`.
-    int pack(const std::vector<std::string>& args, std::string* errors = nullptr);
+    // and standard output through `errors` and `output`.
+    int pack(const std::vector<std::string>& args, std::string* errors = nullptr, std::string* output = nullptr);
+    // Runs a program of the build in the game's folder, the same way.
+    int run_tool(const std::string& program, const std::vector<std::string>& args, std::string* errors = nullptr,
+                 std::string* output = nullptr);
 
     // What run() packs. With pack_on_run false, run() leaves "data.zlt" as
     // the test made it (or missing).
