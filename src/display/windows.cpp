@@ -98,6 +98,10 @@ std::unique_ptr<Window> new_window_record(const std::string& name, SDL_Window* s
     window->pixel_width = trunc_to_i32(width * scale);
     window->pixel_height = trunc_to_i32(height * scale);
     window->transparency_key = -1;
+    // Identity from the start: a shader window sends its palette through
+    // this map while it is built, before it is registered, and a map of
+    // zeros would show every index as colour 0 until the first present.
+    for (int i = 0; i < 256; ++i) window->screen_palette_map[i] = uint8_t(i);
     // Set before the window is registered, so that a registered window
     // always has its handler, even when registering stops half-way.
     window->on_close = default_window_close;

@@ -224,6 +224,27 @@ void main() {
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Set ov as overlay surface for main"}));
 }
 
+// The palette reaches a new shader window before it is first presented: a
+// shot taken right after newwin shows the screen's colours, not colour 0.
+TEST_F(ShaderGame, ShotBeforeTheFirstPresentShowsThePalette) {
+    write_game(R"(
+function _init()
+  newwin('main', 4, 2, 1, 'fixed', 'stretch', src)
+  cls(1) pset(0, 0, 2) pset(3, 1, 7)
+  srfshot('early', 4, 2, true)
+  stop()
+end
+function _draw() end
+)");
+    const GameRun r = run_under_xvfb();
+    expect_clean_run(r);
+    expect_rgba_shot("early.png", 4, 2, [](unsigned x, unsigned y) {
+        if (x == 0 && y == 0) return opaque(2);
+        if (x == 3 && y == 1) return opaque(7);
+        return opaque(1);
+    });
+}
+
 TEST_F(ShaderGame, GameUniformsReachTheProgram) {
     write_game(R"(
 local frame = 0

@@ -340,25 +340,6 @@ TEST_F(WindowGame, ANewRunStartsWithoutTheGamesWindows) {
     EXPECT_EQ(find_line(lines, "  . Deleting window 'w'.", deleted + 1), -1) << "deleted once";
 }
 
-// The README's example: it draws into its window and ends by itself.
-TEST_F(WindowGame, ExampleGameRunsInItsWindow) {
-    std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/hello/main.lua");
-    const std::string code((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_FALSE(code.empty());
-    write_main(code);
-    GameRun r = run(20);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
-    const std::vector<std::string> lines = lines_of(r.log);
-    EXPECT_TRUE(lines_in_order(lines, {"  . Hello from Zelto!", "  . Created new window 'hello'.",
-                                       "  . Deleting window 'hello'."}));
-    int frames = 0;
-    for (const std::string& line : lines)
-        if (line.starts_with("  . Ran ")) frames = std::atoi(line.c_str() + 8);
-    EXPECT_GT(frames, 100) << "about three seconds of frames";
-}
-
 // The window system's quit event (SDL sends it on SIGTERM) ends a game that
 // would otherwise run on, with its window open, through the normal shutdown.
 TEST_F(WindowGame, QuitEventEndsTheProgram) {

@@ -1,0 +1,191 @@
+// Every example in examples/ runs headless from its own packed files, and
+// draws what its comments claim: the tests read a few pixels back after the
+// example's first `_draw` (from code appended to its main script) or from a
+// screenshot.
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "game_harness.h"
+#include "png_check.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
+
+// The examples the tests below run.
+const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader"};
+
+std::string read_source(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+class ExampleGame : public GameTest {
+protected:
+    // Packs every file of the example; `appended` follows its main script.
+    void pack_example(const std::string& name, const std::string& appended = "") {
+        const fs::path folder = examples_dir / name;
+        ASSERT_TRUE(fs::is_directory(folder)) << folder;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file()) continue;
+            const std::string packed = fs::relative(entry.path(), folder).generic_string();
+            std::string content = read_source(entry.path());
+            if (packed == "main.lua") content += "\n" + appended;
+            write_packed_file(packed, content);
+        }
+    }
+
+    // Code that logs "pixels" and the indices at the points after the
+    // example's first frame is drawn, then ends the run.
+    static std::string log_pixels_after_first_draw(const std::vector<std::pair<int, int>>& points) {
+        std::string reads;
+        for (const auto& [x, y] : points) reads += " .. ' ' .. pget(" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        return "local example_draw = _draw\n"
+               "function _draw()\n"
+               "  example_draw()\n"
+               "  log('pixels'" + reads + ")\n"
+               "  stop()\n"
+               "end\n";
+    }
+
+    // The indices the appended code logged.
+    static std::vector<int> logged_pixels(const GameRun& r) {
+        for (const std::string& line : lines_of(r.log)) {
+            if (!line.starts_with("  . pixels")) continue;
+            std::vector<int> values;
+            std::istringstream in(line.substr(10));
+            for (int v; in >> v;) values.push_back(v);
+            return values;
+        }
+        ADD_FAILURE() << "no pixels were logged:\n" << r.log;
+        return {};
+    }
+
+    // No warning or error, but those about the shader's unused built-in
+    // names, which the shader example explains.
+    static void expect_clean_run(const GameRun& r) {
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0);
+        const std::regex unused_built_in(" !! Couldn't find '(overlayData|screenSize|overlaySize|time|overlayCKey)' "
+                                         "(uniform|sampler) in shader\\.");
+        for (const std::string& line : lines_of(r.log)) {
+            if (std::regex_match(line, unused_built_in)) continue;
+            EXPECT_FALSE(line.starts_with(" !! ") || line.starts_with("ERR ")) << line;
+        }
+    }
+};
+
+}  // namespace
+
+TEST(Examples, EveryExampleHasAGameTest) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::directory_iterator(examples_dir))
+        if (entry.is_directory()) found.insert(entry.path().filename().string());
+    EXPECT_EQ(found, tested_examples) << "an example without a test here rots unnoticed";
+    for (const std::string& name : found)
+        EXPECT_TRUE(fs::is_regular_file(examples_dir / name / "main.lua")) << name << " has no main.lua";
+}
+
+// The README's first example runs to its own end.
+TEST_F(ExampleGame, HelloRunsInItsWindowAndEndsByItself) {
+    pack_example("hello");
+    GameRun r = run(20);
+    expect_clean_run(r);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . Hello from Zelto!", "  . Created new window 'hello'.",
+                                       "  . Deleting window 'hello'."}));
+    int frames = 0;
+    for (const std::string& line : lines)
+        if (line.starts_with("  . Ran ")) frames = std::atoi(line.c_str() + 8);
+    EXPECT_GT(frames, 100) << "about three seconds of frames";
+}
+
+TEST_F(ExampleGame, SpritesComeFromThePackedPng) {
+    pack_example("sprites", log_pixels_after_first_draw({
+                                {13, 11},  // a coin's yellow (21) at (5, 3) of sprite 2, drawn at (8, 8)
+                                {8, 8},    // its transparent corner: the sky (26)
+                                {22, 37},  // the mirrored walker's eye (4): column 5 of sprite 0 shown at 2
+                                {25, 37},  // and its skin (30) where the eye would be unmirrored
+                                {83, 33},  // the heart's red (15), three times larger at (70, 20)
+                                {74, 27},  // its pink highlight (23) at (1, 2)
+                            }));
+    GameRun r = run();
+    expect_clean_run(r);
+    EXPECT_NE(find_line(lines_of(r.log), "  . Correctly loaded 'sheet.png' into 'sheet' surface."), -1) << r.log;
+    EXPECT_EQ(logged_pixels(r), (std::vector<int>{21, 26, 4, 30, 15, 23}));
+}
+
+TEST_F(ExampleGame, SurfacesPalettesAndBlending) {
+    pack_example("surfaces", log_pixels_after_first_draw({
+                                 {0, 0},    // the sky copied from the scene surface (1)
+                                 {7, 10},   // a star of the scene (6)
+                                 {40, 90},  // grass (3)
+                                 {55, 85},  // grass under the lamp's light: blended to green (11)
+                                 {28, 58},  // the first house's red roof (8)
+                                 {98, 58},  // the second roof through the palette map: blue (12)
+                                 {22, 66},  // the first house's brown wall (4)
+                                 {92, 66},  // the second wall mapped to dark grey (5)
+                             }));
+    GameRun r = run();
+    expect_clean_run(r);
+    EXPECT_EQ(logged_pixels(r), (std::vector<int>{1, 6, 3, 11, 8, 12, 4, 5}));
+}
+
+TEST_F(ExampleGame, BanksAndFilesKeepTheLevelAndTheRunCount) {
+    pack_example("banks", log_pixels_after_first_draw({
+                              {0, 0},    // a wall tile (13)
+                              {12, 12},  // floor (0)
+                              {27, 19},  // the coin at cell (3, 2): its centre (24 + 3, 16 + 3) is yellow (21)
+                              {44, 28},  // a wall inside, cell (5, 3)
+                          }));
+    GameRun first = run();
+    expect_clean_run(first);
+    EXPECT_EQ(logged_pixels(first), (std::vector<int>{13, 0, 21, 13}));
+
+    const fs::path saves = data_home / pack_developer / pack_title;
+    EXPECT_EQ(read_source(saves / "runs.txt"), "1");
+    const std::string bank = read_source(saves / "level.bnk");
+    EXPECT_TRUE(bank.starts_with("16:12:1:01010101")) << bank;
+    EXPECT_EQ(bank.size(), std::string("16:12:1:").size() + 16 * 12 * 2);
+
+    GameRun second = run();
+    expect_clean_run(second);
+    EXPECT_NE(second.log.find("  . Run number 2, saves in " + saves.string() + "/"), std::string::npos)
+        << second.log;
+    EXPECT_EQ(read_source(saves / "runs.txt"), "2");
+}
+
+TEST_F(ExampleGame, ShaderDarkensEveryOtherRow) {
+    if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    // A window shot goes through the shader, at the window's size.
+    pack_example("shader",
+                 "local example_draw = _draw\n"
+                 "function _draw() example_draw() srfshot('shot') stop() end\n");
+    GameRun r = run_under_xvfb();
+    expect_clean_run(r);
+    const StoredPng shot = read_stored_png(read_file("shot.png"));
+    ASSERT_EQ(shot.error, 0u) << lodepng_error_text(shot.error) << "\n" << r.log;
+    ASSERT_EQ(shot.width, 320u);
+    ASSERT_EQ(shot.height, 240u);
+    ASSERT_EQ(shot.colour_type, LCT_RGBA);
+    // Default palette: colour 1 is 0x4C006B (the background), 21 0xFFFF00
+    // (the circle at the screen's centre, 40 x 30, four times larger).
+    struct Probe {
+        unsigned x, y;
+        uint32_t want;  // 0xRRGGBBAA
+    };
+    const Probe probes[] = {
+        {4, 0, 0x4C006BFF},   {4, 1, 0x260035FF},   {4, 2, 0x4C006BFF},
+        {160, 120, 0xFFFF00FF}, {160, 121, 0x7F7F00FF}, {300, 239, 0x260035FF},
+    };
+    for (const Probe& p : probes) {
+        const uint32_t got = shot.rgba(p.x, p.y);
+        // Halving may round either way in the last bit.
+        for (int shift : {24, 16, 8, 0})
+            EXPECT_NEAR(int(got >> shift & 255), int(p.want >> shift & 255), 1)
+                << "(" << p.x << "," << p.y << ") got " << std::hex << got << " want " << p.want;
+    }
+}
