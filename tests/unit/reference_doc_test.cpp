@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lua/host.h"
-#include "lua/register.h"
+#include "app/register.h"
 
 namespace {
 
