@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libluajit-5.1-dev libfreetype-dev libglew-dev libgl-dev libgl1-mesa-dri
   zlib1g-dev libzip-dev liblodepng-dev libstb-dev libmpg123-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  sox libsox-fmt-all lame espeak-ng
   xvfb xauth
 )
 

@@ -6,6 +6,7 @@
 #include "app/register.h"
 
 #include "app/sequences_lua.h"
+#include "audio/audio_lua.h"
 #include "core/log_lua.h"
 #include "core/memory_chunks_lua.h"
 #include "core/random_lua.h"
@@ -111,9 +112,12 @@ const RegistrationStep registration_order[] = {
     global("load", bound<l_load>), global("run", bound<l_run>), global("stop", bound<l_stop>),
     global("step", bound<l_step>), global("resume", bound<l_resume>), global("mem", bound<l_mem>),
     global("execute", bound<l_execute>),
-    absent("newsfx"), absent("newmus"), absent("delsfx"), absent("delmus"), absent("sfxvol"), absent("musvol"),
-    absent("sfxlen"), absent("muslen"), absent("sfx"), absent("music"), absent("nxtmusic"), absent("lockaudio"),
-    absent("unlockaudio"), absent("chnlfx"), absent("chnlprog"),
+    global("newsfx", bound<l_newsfx>), global("newmus", bound<l_newmus>), global("delsfx", bound<l_delsfx>),
+    global("delmus", bound<l_delmus>), global("sfxvol", bound<l_sfxvol>), global("musvol", bound<l_musvol>),
+    global("sfxlen", bound<l_sfxlen>), global("muslen", bound<l_muslen>), global("sfx", bound<l_sfx>),
+    global("music", bound<l_music>), global("nxtmusic", bound<l_nxtmusic>), global("lockaudio", bound<l_lockaudio>),
+    global("unlockaudio", bound<l_unlockaudio>), global("chnlfx", bound<l_chnlfx>),
+    global("chnlprog", bound<l_chnlprog>),
     global("cd", bound<l_cd>), global("ls", bound<l_ls>), global("mkdir", bound<l_mkdir>),
     global("folder", bound<l_folder>), global("desktop_path", bound<l_desktop_path>),
     global("pref_path", bound<l_pref_path>),

@@ -1,44 +1,92 @@
-// The least of audio the sequences need: the output device, playing silence.
+// Audio start-up, shutdown and the output lock.
 #include "audio/audio.h"
 
-#include <SDL.h>
-
-#include <cstring>
 #include <string>
 
+#include "audio/mixer.h"
+#include "audio/sounds.h"
 #include "core/log.h"
+#include "core/math.h"
+#include "platform/audio_device.h"
 
 namespace {
 
-SDL_AudioDeviceID audio_device = 0;
-
-void write_silence(void*, Uint8* stream, int length) { std::memset(stream, 0, size_t(length)); }
+// True while the main thread holds the output lock or no output exists;
+// false only while a device is open.
+bool audio_stream_locked = true;
+bool audio_initialized = false;
 
 }  // namespace
 
-void init_audio(double, double) {
-    SDL_AudioSpec wanted{};
-    wanted.freq = 48000;
-    wanted.format = AUDIO_S16LSB;
-    wanted.channels = 2;
-    wanted.samples = 1024;
-    wanted.callback = write_silence;
-    SDL_AudioSpec obtained{};
-    audio_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
-    if (audio_device == 0) {
-        log_warning(std::string("Could not open audio device: ") + SDL_GetError());
+AudioChange::AudioChange() : took(!audio_stream_locked) {
+    if (took) lock_audio_output();
+}
+
+AudioChange::~AudioChange() {
+    if (took) unlock_audio_output();
+}
+
+bool audio_lock_held() { return audio_stream_locked; }
+
+void lock_audio() {
+    if (audio_stream_locked || !audio_output_open()) return;
+    lock_audio_output();
+    audio_stream_locked = true;
+}
+
+void unlock_audio() {
+    if (!audio_stream_locked || !audio_output_open()) return;
+    unlock_audio_output();
+    audio_stream_locked = false;
+}
+
+void init_audio(double sfx_volume, double music_volume) {
+    std::string error;
+    if (!open_audio_output(mix_audio, error)) {
+        log_warning("Could not open audio device: " + error);
         return;
     }
-    SDL_PauseAudioDevice(audio_device, 0);
+    const std::string name = audio_output_name();
+    if (!name.empty()) log_info("Successfully opened audio device '" + name + "'.");
+    unload_all_sounds();
+    // The device is still paused: nothing else touches the channels yet.
+    reset_channels();
+    audio_stream_locked = false;
+    MixerState& m = mixer();
+    // Taken as a byte without clamping; the sequences pass 1.0 for both.
+    m.sfx_volume = uint8_t(math_trunc32(sfx_volume * 128));
+    m.music_volume = uint8_t(math_trunc32(music_volume * 128));
+    resume_audio_output();
+    audio_initialized = true;
     log_info("Audio system initialized.");
 }
 
-void stop_all_channels() {}
-
 void shutdown_audio() {
-    if (audio_device == 0) return;
-    SDL_PauseAudioDevice(audio_device, 1);
-    SDL_CloseAudioDevice(audio_device);
-    audio_device = 0;
+    if (!audio_initialized) return;
+    pause_audio_output();
+    // Whatever hold there was (also the game's) ends here: the device's
+    // thread must be able to finish before the device closes.
+    lock_audio();
+    unlock_audio();
+    close_audio_output();
+    audio_stream_locked = true;
+    unload_all_sounds();
     log_info("Audio system shut down.");
+}
+
+void stop_all_channels() {
+    AudioChange change;
+    for (Channel& channel : mixer().channels) {
+        channel.current = nullptr;
+        channel.music = false;
+    }
+}
+
+void stop_music_channels() {
+    for (Channel& channel : mixer().channels) {
+        if (!channel.music) continue;
+        AudioChange change;
+        channel.music = false;
+        channel.current = channel.next = channel.queued = nullptr;
+    }
 }

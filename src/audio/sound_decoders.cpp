@@ -1,0 +1,147 @@
+// The three decoders. A file found in the packed project is decoded from
+// memory and never looked for on disk, even when decoding it fails.
+#include "audio/sound_decoders.h"
+
+#include <climits>
+#include <cstdlib>
+
+#define STB_VORBIS_HEADER_ONLY
+#include <stb/stb_vorbis.h>
+
+#include "core/log.h"
+#include "files/packed_project.h"
+#include "files/paths.h"
+#include "platform/audio_device.h"
+#include "platform/mp3_decode.h"
+
+namespace {
+
+std::string ogg_reason(int result) {
+    return result == -2 ? "Couldn't allocate sufficient memory." : "Error with format.";
+}
+
+// stb_vorbis's result: samples per channel, or 0 and below for a failure.
+bool take_ogg(int result, int channels, int frequency, short* samples, SampleBuffer& out, std::string& reason) {
+    if (result <= 0 || !samples || channels <= 0) {
+        std::free(samples);
+        reason = ogg_reason(result);
+        return false;
+    }
+    out = SampleBuffer{reinterpret_cast<uint8_t*>(samples), size_t(result) * size_t(channels) * 2, false,
+                       sample_format_s16, channels, frequency};
+    return true;
+}
+
+void take_mp3(const Mp3Samples& decoded, SampleBuffer& out) {
+    out = SampleBuffer{reinterpret_cast<uint8_t*>(decoded.samples), decoded.sample_count * 2, false,
+                       sample_format_s16, decoded.channels, decoded.frequency};
+}
+
+// A file on disk; false with the format's whole message.
+bool decode_sound_path(SoundFormat format, const std::string& file, const std::string& path, SampleBuffer& out,
+                       std::string& message) {
+    std::string reason;
+    switch (format) {
+    case SoundFormat::wav:
+        if (load_wav_path(file, out, reason)) return true;
+        message = "Failed to load WAV file '" + path + "': " + reason;
+        return false;
+    case SoundFormat::ogg: {
+        int channels = 0, frequency = 0;
+        short* samples = nullptr;
+        const int result = stb_vorbis_decode_filename(file.c_str(), &channels, &frequency, &samples);
+        if (take_ogg(result, channels, frequency, samples, out, reason)) return true;
+        message = "Failed to load Ogg Vorbis file '" + path + "': " + reason;
+        return false;
+    }
+    case SoundFormat::mp3: {
+        Mp3Samples decoded;
+        if (decode_mp3_path(file, decoded) == 0) {
+            take_mp3(decoded, out);
+            return true;
+        }
+        message = "Failed to load MP3 file '" + path + "'.";
+        return false;
+    }
+    }
+    return false;
+}
+
+}  // namespace
+
+SoundFormat sound_format_of(const std::string& path) {
+    if (path.size() > 3 && path.ends_with(".ogg")) return SoundFormat::ogg;
+    if (path.size() > 3 && path.ends_with(".mp3")) return SoundFormat::mp3;
+    return SoundFormat::wav;
+}
+
+bool decode_sound_bytes(SoundFormat format, const std::string& bytes, SampleBuffer& out, std::string& reason) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    switch (format) {
+    case SoundFormat::wav:
+        return load_wav_bytes(bytes, out, reason);
+    case SoundFormat::ogg: {
+        if (bytes.size() > size_t(INT_MAX)) {
+            reason = ogg_reason(-1);
+            return false;
+        }
+        int channels = 0, frequency = 0;
+        short* samples = nullptr;
+        const int result = stb_vorbis_decode_memory(data, int(bytes.size()), &channels, &frequency, &samples);
+        return take_ogg(result, channels, frequency, samples, out, reason);
+    }
+    case SoundFormat::mp3: {
+        Mp3Samples decoded;
+        const int result = decode_mp3_bytes(data, bytes.size(), decoded);
+        if (result != 0) {
+            reason = "error code " + std::to_string(result);
+            return false;
+        }
+        take_mp3(decoded, out);
+        return true;
+    }
+    }
+    return false;
+}
+
+bool convert_samples(SampleBuffer& buffer, SoundSourceInfo& info) {
+    if (buffer.format == sample_format_s16 && buffer.channels == output_channels &&
+        buffer.frequency == output_frequency)
+        return true;
+    info.converted = true;
+    if (buffer.format != sample_format_s16) info.format = buffer.format;
+    if (buffer.frequency != output_frequency) info.frequency = buffer.frequency;
+    if (buffer.channels != output_channels) info.channels = buffer.channels;
+    std::string error;
+    if (convert_to_output(buffer, error)) return true;
+    log_warning("Failed to convert sample with error: " + error);
+    return false;
+}
+
+bool load_sound_file(SampleBuffer& buffer, const std::string& path, SoundSourceInfo& info) {
+    const SoundFormat format = sound_format_of(path);
+    const std::string packed = read_project_file(path);
+    if (!packed.empty()) {
+        std::string reason;
+        if (!decode_sound_bytes(format, packed, buffer, reason)) {
+            log_warning("Failed to read '" + path + "' from memory: " + reason);
+            return false;
+        }
+    } else {
+        const std::string file = find_file(path, false);
+        if (file.empty()) {
+            log_warning("Couldn't find file '" + path + "'.");
+            return false;
+        }
+        std::string message;
+        if (!decode_sound_path(format, file, path, buffer, message)) {
+            log_warning(message);
+            return false;
+        }
+    }
+    if (!convert_samples(buffer, info)) {
+        log_warning("Failed to convert '" + path + "' for use.");
+        return false;
+    }
+    return true;
+}

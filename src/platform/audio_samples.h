@@ -1,0 +1,35 @@
+// Sample buffers as decoders hand them over, WAV files through SDL, and the
+// conversion of any buffer to the output format (signed 16-bit little-endian
+// stereo at 48000 Hz) through SDL's audio streams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// SDL's numbers for sample formats; they also appear in the engine's log.
+constexpr uint32_t sample_format_u8 = 0x0008;
+constexpr uint32_t sample_format_s16 = 0x8010;
+constexpr uint32_t sample_format_f32 = 0x8120;
+
+// Interleaved samples of one sound. The buffer belongs to whoever holds the
+// record and is released by release_samples.
+struct SampleBuffer {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;           // in bytes
+    bool allocated_by_sdl = false;  // SDL_free, else the C runtime's free
+    uint32_t format = 0;
+    int channels = 0;
+    int frequency = 0;
+};
+
+void release_samples(SampleBuffer& buffer);
+
+// A WAV file in memory or on disk; false with SDL's reason.
+bool load_wav_bytes(const std::string& bytes, SampleBuffer& out, std::string& error);
+bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& error);
+
+// Converts the buffer to the output format in place. The source buffer is
+// released in every case; on success the result is SDL's. False with SDL's
+// reason (an unsupported format or channel count, or no memory).
+bool convert_to_output(SampleBuffer& buffer, std::string& error);
