@@ -58,6 +58,13 @@ inline std::vector<int16_t> mix_frames(int frames) {
     return out;
 }
 
+// The left samples of mixed output.
+inline std::vector<int> lefts(const std::vector<int16_t>& out) {
+    std::vector<int> left;
+    for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
+    return left;
+}
+
 // A sound over samples the test owns.
 inline Sound sound_over(std::vector<int16_t>& samples, uint8_t volume = full_volume) {
     Sound sound;

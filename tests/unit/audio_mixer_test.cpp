@@ -56,13 +56,6 @@ void play_music_on(int number, const Sound& sound, bool loop = false) {
     channel(number).loop = loop;
 }
 
-// The left samples of the output.
-std::vector<int> lefts(const std::vector<int16_t>& out) {
-    std::vector<int> left;
-    for (size_t i = 0; i < out.size(); i += 2) left.push_back(out[i]);
-    return left;
-}
-
 class Mixer : public AudioTest {};
 
 }  // namespace

@@ -1,0 +1,156 @@
+// The output device through SDL's disk driver: start-up and shutdown, the
+// game's lock, and that replacing or deleting a sound always ends with the
+// lock released so the device keeps pulling frames.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include "audio/audio.h"
+#include "audio/playback.h"
+#include "audio_fixture.h"
+#include "lua/bind.h"
+#include "lua/host.h"
+
+using namespace audio_test;
+
+namespace {
+
+std::string missing_path;
+
+// Replaces a sound with a file that does not exist, from inside Lua: the
+// missing file is an error raised as a Lua error through this frame.
+int replace_with_missing(lua_State*) {
+    load_sfx(missing_path, "s", 1.0, false);
+    return 0;
+}
+
+class AudioOutput : public AudioTest {
+protected:
+    void SetUp() override {
+        AudioTest::SetUp();
+        output = (dir / "out.raw").string();
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
+        start_lines = logged([] { init_audio(1.0, 1.0); });
+    }
+    void TearDown() override {
+        logged([] { shutdown_audio(); });
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        AudioTest::TearDown();
+    }
+
+    static double mix_time() {
+        AudioChange change;
+        return mixer().last_mix_time;
+    }
+
+    // The device pulls frames: the mixer runs again within a few seconds.
+    static bool device_pulls() {
+        const double before = mix_time();
+        for (int i = 0; i < 300; ++i) {
+            SDL_Delay(10);
+            if (mix_time() != before) return true;
+        }
+        return false;
+    }
+
+    std::string output;
+    std::vector<std::string> start_lines;
+};
+
+}  // namespace
+
+TEST_F(AudioOutput, StartsPullingAndShutsDown) {
+    ASSERT_FALSE(start_lines.empty());
+    EXPECT_EQ(start_lines.back(), "  . Audio system initialized.");
+    EXPECT_FALSE(audio_lock_held());
+    EXPECT_TRUE(device_pulls());
+    quiet_sfx(write("a.wav", wav_16(2, 48000, {1, 1})), "a");
+    EXPECT_EQ(logged([] { shutdown_audio(); }), (std::vector<std::string>{"  . Audio system shut down."}));
+    EXPECT_TRUE(audio_lock_held());
+    EXPECT_EQ(find_sfx("a"), nullptr);
+}
+
+TEST_F(AudioOutput, TheGamesLockIsNotCounted) {
+    lock_audio();
+    EXPECT_TRUE(audio_lock_held());
+    lock_audio();
+    unlock_audio();
+    EXPECT_FALSE(audio_lock_held());
+    EXPECT_TRUE(device_pulls());
+    unlock_audio();
+    EXPECT_FALSE(audio_lock_held());
+}
+
+TEST_F(AudioOutput, ThePlayedSoundReachesTheOutputExactly) {
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 4000; ++i) samples.insert(samples.end(), {int16_t(i * 7 - 14000), int16_t(9000 - i * 3)});
+    quiet_sfx(write("p.wav", wav_16(2, 48000, samples)), "p");
+    ASSERT_EQ(play_sfx("p", 0), 0);
+    for (int i = 0; i < 500 && mixer().channels[0].current; ++i) SDL_Delay(10);
+    logged([] { shutdown_audio(); });
+    const std::string raw = read_bytes(output);
+    std::vector<int16_t> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    EXPECT_NE(std::search(out.begin(), out.end(), samples.begin(), samples.end()), out.end())
+        << "the sound's samples are not in the " << out.size() / 2 << " output frames";
+}
+
+TEST_F(AudioOutput, ReplacingOrDeletingEndsTheGamesHoldOnEveryPath) {
+    const std::string good = write("g.wav", wav_16(2, 48000, {1, 1, 2, 2}));
+    const std::string bad = write("b.wav", "RIFF no wave here");
+    missing_path = (dir / "missing.wav").string();
+    quiet_sfx(good, "s");
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } paths[] = {
+        {"replacing a playing sound", [&] { play_sfx("s", 0); quiet_sfx(good, "s"); }},
+        {"replacing an idle sound", [&] { quiet_sfx(good, "s"); }},
+        {"a replacement that fails", [&] { play_sfx("s", 0); quiet_sfx(bad, "s"); }},
+        {"replacing an emptied record", [&] { quiet_sfx(good, "s"); }},
+        {"a replacement left by a Lua error", [&] {
+             play_sfx("s", 0);
+             logged([] {
+                 create_lua_state();
+                 lua_register(lua_host_state(), "replace_with_missing", bound<replace_with_missing>);
+                 EXPECT_NE(run_lua_string("replace_with_missing()"), 0);
+                 close_lua_state();
+             });
+         }},
+        {"deleting a playing sound", [&] { quiet_sfx(good, "s"); play_sfx("s", 0); logged([] { delete_sfx("s"); }); }},
+        {"deleting an idle sound", [&] { quiet_sfx(good, "s"); logged([] { delete_sfx("s"); }); }},
+    };
+    for (const auto& path : paths) {
+        lock_audio();
+        ASSERT_TRUE(audio_lock_held());
+        path.change();
+        EXPECT_FALSE(audio_lock_held()) << path.what;
+        EXPECT_TRUE(device_pulls()) << path.what;
+    }
+    // A first load under a new name is no replacement: the game's hold stays.
+    lock_audio();
+    quiet_sfx(good, "new");
+    EXPECT_TRUE(audio_lock_held());
+    unlock_audio();
+}
+
+TEST_F(AudioOutput, ChangesWhileTheGameHoldsTheLockWaitForIt) {
+    quiet_sfx(write("h.wav", wav_16(2, 48000, std::vector<int16_t>(96000, 1000))), "h");
+    lock_audio();
+    play_sfx("h", 0);
+    const double held = mixer().last_mix_time;
+    SDL_Delay(100);
+    EXPECT_EQ(mixer().last_mix_time, held);  // the device waits for the hold
+    EXPECT_EQ(mixer().channels[0].position, 0u);
+    unlock_audio();
+    EXPECT_TRUE(device_pulls());
+}
