@@ -2,33 +2,29 @@
 // memory and never looked for on disk, even when decoding it fails.
 #include "audio/sound_decoders.h"
 
-#include <climits>
-#include <cstdlib>
-
-#define STB_VORBIS_HEADER_ONLY
-#include <stb/stb_vorbis.h>
-
 #include "core/log.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "platform/audio_device.h"
 #include "platform/mp3_decode.h"
+#include "platform/ogg_decode.h"
+#include "platform/read_file.h"
 
 namespace {
 
-std::string ogg_reason(int result) {
-    return result == -2 ? "Couldn't allocate sufficient memory." : "Error with format.";
+std::string ogg_reason(long result) {
+    return result == ogg_error_memory ? "Couldn't allocate sufficient memory." : "Error with format.";
 }
 
-// stb_vorbis's result: samples per channel, or 0 and below for a failure.
-bool take_ogg(int result, int channels, int frequency, short* samples, SampleBuffer& out, std::string& reason) {
-    if (result <= 0 || !samples || channels <= 0) {
-        std::free(samples);
-        reason = ogg_reason(result);
+bool decode_ogg(const std::string& bytes, SampleBuffer& out, std::string& reason) {
+    OggSamples decoded;
+    const long frames = decode_ogg_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded);
+    if (frames <= 0) {
+        reason = ogg_reason(frames);
         return false;
     }
-    out = SampleBuffer{reinterpret_cast<uint8_t*>(samples), size_t(result) * size_t(channels) * 2, false,
-                       sample_format_s16, channels, frequency};
+    out = SampleBuffer{reinterpret_cast<uint8_t*>(decoded.samples), size_t(frames) * size_t(decoded.channels) * 2,
+                       false, sample_format_s16, decoded.channels, decoded.frequency};
     return true;
 }
 
@@ -47,10 +43,12 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
         message = "Failed to load WAV file '" + path + "': " + reason;
         return false;
     case SoundFormat::ogg: {
-        int channels = 0, frequency = 0;
-        short* samples = nullptr;
-        const int result = stb_vorbis_decode_filename(file.c_str(), &channels, &frequency, &samples);
-        if (take_ogg(result, channels, frequency, samples, out, reason)) return true;
+        std::string bytes;
+        if (read_whole_file(file, bytes) != 0) {
+            reason = "Could not read the file.";
+        } else if (decode_ogg(bytes, out, reason)) {
+            return true;
+        }
         message = "Failed to load Ogg Vorbis file '" + path + "': " + reason;
         return false;
     }
@@ -80,16 +78,8 @@ bool decode_sound_bytes(SoundFormat format, const std::string& bytes, SampleBuff
     switch (format) {
     case SoundFormat::wav:
         return load_wav_bytes(bytes, out, reason);
-    case SoundFormat::ogg: {
-        if (bytes.size() > size_t(INT_MAX)) {
-            reason = ogg_reason(-1);
-            return false;
-        }
-        int channels = 0, frequency = 0;
-        short* samples = nullptr;
-        const int result = stb_vorbis_decode_memory(data, int(bytes.size()), &channels, &frequency, &samples);
-        return take_ogg(result, channels, frequency, samples, out, reason);
-    }
+    case SoundFormat::ogg:
+        return decode_ogg(bytes, out, reason);
     case SoundFormat::mp3: {
         Mp3Samples decoded;
         const int result = decode_mp3_bytes(data, bytes.size(), decoded);

@@ -1,0 +1,129 @@
+// Sound through the real runtime, captured by SDL's disk audio driver: the
+// exact samples of a played effect and music, a missing sound file, and the
+// audio example game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "game_harness.h"
+
+namespace {
+
+std::string le16(uint32_t n) { return {char(n), char(n >> 8)}; }
+std::string le32(uint32_t n) { return {char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
+
+// A 48000 Hz stereo 16-bit WAV written by hand from the format.
+std::string wav_48k_stereo(const std::vector<int16_t>& samples) {
+    std::string data;
+    for (int16_t s : samples) data += le16(uint16_t(s));
+    const std::string fmt = le16(1) + le16(2) + le32(48000) + le32(48000 * 4) + le16(4) + le16(16);
+    const std::string body = "WAVE" + std::string("fmt ") + le32(16) + fmt + "data" + le32(uint32_t(data.size())) + data;
+    return "RIFF" + le32(uint32_t(body.size())) + body;
+}
+
+class AudioGame : public GameTest {
+protected:
+    // Runs the game with its mixed output written to "out.raw".
+    GameRun run_with_output(double time_limit = 20) {
+        return run(time_limit, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
+    }
+
+    std::vector<int16_t> output() const {
+        const std::string raw = read_file("out.raw");
+        std::vector<int16_t> samples(raw.size() / 2);
+        std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+        return samples;
+    }
+
+    static std::vector<std::string> problems(const GameRun& r) {
+        std::vector<std::string> found;
+        for (const std::string& line : lines_of(r.log))
+            if (line.starts_with(" !! ") || line.starts_with("ERR ")) found.push_back(line);
+        return found;
+    }
+};
+
+bool contains(const std::vector<int16_t>& haystack, const std::vector<int16_t>& needle) {
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
+}
+
+}  // namespace
+
+// An effect at half the effects volume, panned fully left, and music at full
+// volume: each reaches the output with the mixer's integer arithmetic.
+TEST_F(AudioGame, PlayedSoundsReachTheOutputExactly) {
+    std::vector<int16_t> effect, tune;
+    for (int i = 0; i < 2400; ++i) effect.insert(effect.end(), {int16_t(i * 11 - 13000), int16_t(7000 - i * 5)});
+    for (int i = 0; i < 2400; ++i) tune.insert(tune.end(), {int16_t(i * 3 - 3600), int16_t(i % 97 * 100)});
+    write_packed_file("effect.wav", wav_48k_stereo(effect));
+    write_packed_file("tune.wav", wav_48k_stereo(tune));
+    write_main(
+        "newsfx('effect', 'effect.wav') newmus('tune', 'tune.wav')\n"
+        "sfxvol(0.5)\n"
+        "log('effect on ' .. sfx('effect', nil, 1, -1))\n"
+        "local started\n"
+        "function _update()\n"
+        "  if t() > 0.3 and not started then started = true log('tune on ' .. music('tune', 5)) end\n"
+        "  if t() > 0.7 then stop() end\n"
+        "end\n");
+    GameRun r = run_with_output();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . effect on 0", "  . tune on 5"}));
+
+    // Half volume: (x x 64) >> 7; pan -1 leaves the left and silences the right.
+    std::vector<int16_t> halved;
+    for (size_t i = 0; i < effect.size(); i += 2) halved.insert(halved.end(), {int16_t(effect[i] >> 1), 0});
+    const std::vector<int16_t> out = output();
+    ASSERT_GT(out.size(), 48000u * 2 / 2) << "at least half a second of output";
+    EXPECT_TRUE(contains(out, halved)) << "the effect at half volume, panned left";
+    EXPECT_TRUE(contains(out, tune)) << "the music unchanged";
+}
+
+// A sound file that is missing is an error: the game stops as crashed.
+TEST_F(AudioGame, AMissingSoundFileStopsTheGame) {
+    write_main("newsfx('x', 'nowhere.wav')\nlog('not reached')\n");
+    GameRun r = run(20);
+    EXPECT_FALSE(r.timed_out);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_GE(find_line(lines, "ERR Could not find 'nowhere.wav'."), 0) << r.log;
+    EXPECT_EQ(find_line(lines, "  . not reached"), -1);
+}
+
+// The audio example: a looping tune, eight blips from left to right, a fade.
+TEST_F(AudioGame, ExampleGamePlaysEffectsAndMusic) {
+    const std::string folder = std::string(ZELTO_SOURCE_DIR) + "/examples/audio/";
+    for (const char* name : {"main.lua", "blip.wav", "tune.ogg"}) {
+        std::ifstream in(folder + name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_FALSE(bytes.empty()) << name;
+        write_packed_file(name, bytes);
+    }
+    GameRun r = run_with_output(30);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(
+        lines, {"  . Loaded 'sfx blip' from file 'blip.wav', converted from: format 8; freq 22050; 1 channel(s);",
+                "  . Loaded 'music tune' from file 'tune.ogg', converted from: freq 22050; 1 channel(s);",
+                "  . tune on channel 0", "  . blip 0 on channel 1", "  . blip 7 on channel 1"}));
+    bool faded = false;
+    for (const std::string& line : lines) faded |= line.starts_with("  . fading out at ");
+    EXPECT_TRUE(faded);
+
+    const std::vector<int16_t> out = output();
+    ASSERT_GT(out.size(), 48000u * 2 * 2) << "at least two seconds of output";
+    const int16_t loudest = *std::max_element(out.begin(), out.end(), [](int16_t a, int16_t b) {
+        return std::abs(a) < std::abs(b);
+    });
+    EXPECT_GT(std::abs(loudest), 3000) << "the tune and the blips are heard";
+    // The fade ends a fifth of a second before the game stops: the output
+    // ends in silence.
+    const size_t tail = 48000 * 2 / 20;
+    EXPECT_TRUE(std::all_of(out.end() - tail, out.end(), [](int16_t s) { return s == 0; }));
+}
