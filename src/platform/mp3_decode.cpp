@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/read_file.h"
+#include "platform/sample_sink.h"
 
 namespace {
 
@@ -15,28 +16,6 @@ struct HandleCloser {
         if (!handle) return;
         mpg123_close(handle);
         mpg123_delete(handle);
-    }
-};
-
-// A growing buffer of the C runtime, handed over to the caller at the end.
-struct SampleSink {
-    int16_t* data = nullptr;
-    size_t count = 0, capacity = 0;
-    ~SampleSink() { std::free(data); }
-
-    bool append(const unsigned char* bytes, size_t byte_count) {
-        const size_t added = byte_count / 2;
-        if (count + added > capacity) {
-            size_t wanted = capacity ? capacity * 2 : 1 << 16;
-            while (wanted < count + added) wanted *= 2;
-            void* grown = std::realloc(data, wanted * sizeof(int16_t));
-            if (!grown) return false;
-            data = static_cast<int16_t*>(grown);
-            capacity = wanted;
-        }
-        std::memcpy(data + count, bytes, added * sizeof(int16_t));
-        count += added;
-        return true;
     }
 };
 
@@ -81,15 +60,18 @@ int decode_mp3_bytes(const uint8_t* bytes, size_t size, Mp3Samples& out) {
             rate = new_rate;
             channels = new_channels;
         }
-        if (done > 0 && !sink.append(piece, done)) return mp3_error_memory;
+        if (done > 0) {
+            if (!sink.reserve_more(done / 2)) return mp3_error_memory;
+            std::memcpy(sink.data + sink.count, piece, done / 2 * 2);
+            sink.count += done / 2;
+        }
         if (result != MPG123_OK && result != MPG123_NEW_FORMAT) break;
     }
     if (channels <= 0 || sink.count == 0) return mp3_error_decode;
-    out.samples = sink.data;
     out.sample_count = sink.count - sink.count % size_t(channels);
     out.channels = channels;
     out.frequency = int(rate);
-    sink.data = nullptr;
+    out.samples = sink.release();
     return 0;
 }
 

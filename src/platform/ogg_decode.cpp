@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sample_sink.h"
+
 namespace {
 
 // The file's bytes as vorbisfile's data source.
@@ -41,24 +43,6 @@ struct VorbisCloser {
     }
 };
 
-// A growing buffer of the C runtime, handed over at the end.
-struct SampleSink {
-    int16_t* data = nullptr;
-    size_t count = 0, capacity = 0;
-    ~SampleSink() { std::free(data); }
-
-    bool reserve_more(size_t added) {
-        if (count + added <= capacity) return true;
-        size_t wanted = capacity ? capacity * 2 : 1 << 16;
-        while (wanted < count + added) wanted *= 2;
-        void* grown = std::realloc(data, wanted * sizeof(int16_t));
-        if (!grown) return false;
-        data = static_cast<int16_t*>(grown);
-        capacity = wanted;
-        return true;
-    }
-};
-
 }  // namespace
 
 long decode_ogg_bytes(const uint8_t* bytes, size_t size, OggSamples& out) {
@@ -90,9 +74,8 @@ long decode_ogg_bytes(const uint8_t* bytes, size_t size, OggSamples& out) {
     }
     const size_t frames = sink.count / size_t(channels);
     if (frames == 0) return ogg_error_format;
-    out.samples = sink.data;
     out.channels = channels;
     out.frequency = int(rate);
-    sink.data = nullptr;
+    out.samples = sink.release();
     return long(frames);
 }
