@@ -83,9 +83,10 @@ void stop_all_channels() {
 }
 
 void stop_music_channels() {
+    // One hold for all: the music flags are read where the mixer clears them.
+    AudioChange change;
     for (Channel& channel : mixer().channels) {
         if (!channel.music) continue;
-        AudioChange change;
         channel.music = false;
         channel.current = channel.next = channel.queued = nullptr;
     }
