@@ -1,12 +1,9 @@
 // Sound through the real runtime, captured by SDL's disk audio driver: the
-// exact samples of a played effect and music, a missing sound file, and the
-// audio example game.
+// exact samples of a played effect and music, and a missing sound file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "game_harness.h"
 
@@ -92,38 +89,4 @@ TEST_F(AudioGame, AMissingSoundFileStopsTheGame) {
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_GE(find_line(lines, "ERR Could not find 'nowhere.wav'."), 0) << r.log;
     EXPECT_EQ(find_line(lines, "  . not reached"), -1);
-}
-
-// The audio example: a looping tune, eight blips from left to right, a fade.
-TEST_F(AudioGame, ExampleGamePlaysEffectsAndMusic) {
-    const std::string folder = std::string(ZELTO_SOURCE_DIR) + "/examples/audio/";
-    for (const char* name : {"main.lua", "blip.wav", "tune.ogg"}) {
-        std::ifstream in(folder + name, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        ASSERT_FALSE(bytes.empty()) << name;
-        write_packed_file(name, bytes);
-    }
-    GameRun r = run_with_output(30);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
-    const std::vector<std::string> lines = lines_of(r.log);
-    EXPECT_TRUE(lines_in_order(
-        lines, {"  . Loaded 'sfx blip' from file 'blip.wav', converted from: format 8; freq 22050; 1 channel(s);",
-                "  . Loaded 'music tune' from file 'tune.ogg', converted from: freq 22050; 1 channel(s);",
-                "  . tune on channel 0", "  . blip 0 on channel 1", "  . blip 7 on channel 1"}));
-    bool faded = false;
-    for (const std::string& line : lines) faded |= line.starts_with("  . fading out at ");
-    EXPECT_TRUE(faded);
-
-    const std::vector<int16_t> out = output();
-    ASSERT_GT(out.size(), 48000u * 2 * 2) << "at least two seconds of output";
-    const int16_t loudest = *std::max_element(out.begin(), out.end(), [](int16_t a, int16_t b) {
-        return std::abs(a) < std::abs(b);
-    });
-    EXPECT_GT(std::abs(loudest), 3000) << "the tune and the blips are heard";
-    // The fade ends a fifth of a second before the game stops: the output
-    // ends in silence.
-    const size_t tail = 48000 * 2 / 20;
-    EXPECT_TRUE(std::all_of(out.end() - tail, out.end(), [](int16_t s) { return s == 0; }));
 }

@@ -2,6 +2,8 @@
 // draws what its comments claim: the tests read a few pixels back after the
 // example's first `_draw` (from code appended to its main script) or from a
 // screenshot.
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -16,7 +18,7 @@ namespace {
 const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 
 // The examples the tests below run.
-const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader"};
+const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader", "audio"};
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -188,4 +190,32 @@ TEST_F(ExampleGame, ShaderDarkensEveryOtherRow) {
             EXPECT_NEAR(int(got >> shift & 255), int(p.want >> shift & 255), 1)
                 << "(" << p.x << "," << p.y << ") got " << std::hex << got << " want " << p.want;
     }
+}
+
+// A looping tune, eight blips from left to right and a fade, heard through
+// SDL's disk audio driver.
+TEST_F(ExampleGame, AudioPlaysEffectsAndMusicAndFadesOut) {
+    pack_example("audio");
+    GameRun r = run(30, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
+    expect_clean_run(r);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(
+        lines, {"  . Loaded 'sfx blip' from file 'blip.wav', converted from: format 8; freq 22050; 1 channel(s);",
+                "  . Loaded 'music tune' from file 'tune.ogg', converted from: freq 22050; 1 channel(s);",
+                "  . tune on channel 0", "  . blip 0 on channel 1", "  . blip 7 on channel 1"}));
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("  . fading out at "); }));
+
+    const std::string raw = read_file("out.raw");
+    std::vector<int16_t> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    ASSERT_GT(out.size(), 48000u * 2 * 2) << "at least two seconds of output";
+    const auto loudest = std::max_element(out.begin(), out.end(), [](int16_t a, int16_t b) {
+        return std::abs(a) < std::abs(b);
+    });
+    EXPECT_GT(std::abs(*loudest), 3000) << "the tune and the blips are heard";
+    // The fade ends a fifth of a second before the game stops: the output
+    // ends in silence.
+    const size_t tail = 48000 * 2 / 20;
+    EXPECT_TRUE(std::all_of(out.end() - tail, out.end(), [](int16_t s) { return s == 0; }));
 }
