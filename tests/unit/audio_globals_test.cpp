@@ -112,7 +112,10 @@ TEST_F(AudioGlobals, NewsfxAndNewmusForms) {
     EXPECT_NE(find_music(ten), nullptr);
     EXPECT_EQ(eval("newmus('m', TEN, 0.5)"), "m");
     EXPECT_EQ(find_music("m")->volume, 64);
-    // With a name and a number, the number is the path.
+    // newsfx picks its form by the second argument's type: a string that
+    // reads as a number is a path, not a volume.
+    EXPECT_TRUE(lines_contain(failing("newsfx('n3', '0.5')"), "Could not find '0.5'."));
+    // newmus with a name and a number takes the number as the path.
     EXPECT_TRUE(lines_contain(failing("newmus('m2', 0.5)"), "Could not find '0.5'."));
     EXPECT_EQ(find_music("m2"), nullptr);
     // A path that matches nothing gives 0.
