@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential g++ cmake ninja-build pkg-config
   libsdl2-dev libluajit-5.1-dev libfreetype-dev libglew-dev libgl-dev libgl1-mesa-dri
-  zlib1g-dev libzip-dev liblodepng-dev libstb-dev libmpg123-dev libvorbis-dev
+  zlib1g-dev libzip-dev liblodepng-dev libmpg123-dev libvorbis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # Test sounds come from encoders independent of our decoders.
   sox libsox-fmt-all lame espeak-ng
