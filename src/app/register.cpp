@@ -34,6 +34,10 @@
 #include "lua/host.h"
 #include "lua/host_lua.h"
 #include "lua/prelude.h"
+#include "online/discord_lua.h"
+#include "online/leaderboards_lua.h"
+#include "online/steam_lua.h"
+#include "online/workshop_lua.h"
 #include "tools/console.h"
 
 namespace {
@@ -131,7 +135,8 @@ const RegistrationStep registration_order[] = {
     snippet(watch_snippet), snippet(unwatch_snippet), snippet(askfile_snippet),
     absent("newgif"), absent("gifframe"), absent("endgif"), absent("giflen"), absent("gifstream"), absent("help"),
     absent("man"), absent("changelog"), absent("mantxt"),
-    absent("steam"), absent("steamws"), absent("steamlb"), absent("discord"),
+    global("steam", bound<l_steam>), global("steamws", bound<l_steamws>), global("steamlb", bound<l_steamlb>),
+    global("discord", bound<l_discord>),
     snippet(closing_snippet),
 };
 

@@ -143,18 +143,4 @@ int l_winspec(lua_State* L) {
     return 0;
 }
 
-void window_close_callback(const std::string& name) {
-    lua_State* L = lua_host_state();
-    if (!L) return;
-    if (!push_global_function(L, close_handler_global(name).c_str())) return;
-    lua_pushlstring(L, name.data(), name.size());
-    if (lua_pcall(L, 1, 0, 0) == 0) return;
-    std::string message;
-    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
-        message = lua_tostring(L, -1);
-    } else {
-        message = std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
-    }
-    lua_pop(L, 1);
-    log_error(message);
-}
+void window_close_callback(const std::string& name) { call_reserved_global(close_handler_global(name).c_str(), {name}); }

@@ -53,3 +53,11 @@ std::string lua_value_text(lua_State* L, int index) {
     default: return std::string("[") + lua_typename(L, lua_type(L, index)) + "]";
     }
 }
+
+void push_text_list(lua_State* L, const std::vector<std::string>& texts) {
+    lua_createtable(L, int(texts.size()), 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        push_text(L, texts[i]);
+        lua_rawseti(L, -2, int(i + 1));
+    }
+}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline int arg_count(lua_State* L) { return lua_gettop(L); }
 inline bool arg_given(lua_State* L, int index) { return lua_gettop(L) >= index; }
@@ -41,3 +42,8 @@ std::string arg_string(lua_State* L, int index);
 // Any value as display text: "[nil]" for nil or a missing argument,
 // "[table]", "[function]" and so on for values without a text.
 std::string lua_value_text(lua_State* L, int index);
+
+// Results: a text with its length (zero bytes included), and a sequence
+// table (keys 1 to n) of texts.
+inline void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
+void push_text_list(lua_State* L, const std::vector<std::string>& texts);

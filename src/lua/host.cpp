@@ -303,6 +303,17 @@ bool call_lua_global_args(const char* name, const std::vector<std::string>& args
     return true;
 }
 
+bool call_reserved_global(const char* name, const std::vector<std::string>& args) {
+    lua_State* L = host.L;
+    if (!L || !push_global_function(L, name)) return false;
+    for (const std::string& arg : args) lua_pushlstring(L, arg.data(), arg.size());
+    if (lua_pcall(L, int(args.size()), 0, 0) == 0) return true;
+    const std::string message = error_text(L, -1);
+    lua_pop(L, 1);
+    log_error(message);
+    return true;
+}
+
 void call_lua_event(const char* name, const std::vector<std::string>& args) {
     lua_State* L = host.L;
     if (!L || !host.running) return;

@@ -1,0 +1,147 @@
+// The online globals in a shipped build, where neither Steam nor Discord is
+// running: every answer and warning a game sees.
+#include <fstream>
+#include <sstream>
+
+#include "game_harness.h"
+
+namespace {
+
+// The log's lines from the first "<marker>" info line to the last, both included.
+std::vector<std::string> between_markers(const std::vector<std::string>& lines, const std::string& marker) {
+    const int first = find_line(lines, "  . " + marker);
+    const int last = find_line(lines, "  . " + marker, first + 1);
+    if (first < 0 || last < 0) return {};
+    return {lines.begin() + first, lines.begin() + last + 1};
+}
+
+}  // namespace
+
+TEST_F(GameTest, OnlineGlobalsAnswerAsServicesThatAreNotRunning) {
+    write_main(R"lua(
+-- Every online global gives one value or none; none is written as nothing.
+local function say(key, value)
+  log(key .. '=' .. (value == nil and '' or tostr(value)))
+end
+local function count(t) return type(t) == 'table' and #t or 'not a table' end
+log('---')
+say('steam', steam())
+say('init', steam('init', 480))
+say('init_again', steam('init'))
+say('steam_after', steam())
+say('time', steam('time'))
+say('username', steam('username'))
+say('url', steam('url', 'https://example.com/'))
+say('set_achievement', steam('set_achievement', 'WIN'))
+say('clear_achievement', steam('clear_achievement', 'WIN'))
+say('get_achievement', steam('get_achievement', 'WIN'))
+say('set_stat_int', steam('set_stat_int', 'kills', 3))
+say('set_stat_float', steam('set_stat_float', 'speed', 1.5))
+say('get_stat_int', steam('get_stat_int', 'kills'))
+say('get_stat_float', steam('get_stat_float', 'speed'))
+say('steam_other', steam('fly'))
+local heard = 'nothing'
+say('ws_new', steamws('new', 'T', 'D', 'p.png', 'dir', function(id) heard = id end))
+say('ws_update', steamws('update', '12', 'T', 'D', 'p.png', 'dir', function(id) heard = id end))
+say('ws_heard', heard)
+say('ws_subbed', count(steamws('subbed')))
+say('ws_updating', steamws('updating'))
+say('ws_downloading', steamws('downloading'))
+say('ws_on_install', steamws('on_install', function() end))
+say('ws_error', steamws('error'))
+say('ws_other', steamws('fly'))
+say('lb_init', steamlb('init', 'Scores', 'time', true))
+say('lb_find', steamlb('init', 'Scores'))
+say('lb_ready', steamlb('ready', 'Scores'))
+say('lb_rank', steamlb('rank', 'Scores'))
+say('lb_size', steamlb('size', 'Scores'))
+say('lb_submit', steamlb('submit', 'Scores', 10))
+say('lb_request', steamlb('request', 'Scores', 'global', 1, 10))
+say('lb_retrieve', steamlb('retrieve', 1))
+say('lb_other', steamlb('fly', 'Scores'))
+say('lb_none', steamlb())
+say('discord', discord())
+say('discord_init', discord('init', '123456789012345678'))
+say('discord_activity', discord('activity', {name = 'x', colour = 'red'}))
+say('discord_not_table', discord('activity', 'x'))
+say('discord_other', discord('fly'))
+say('discord_after', discord())
+log('---')
+function _update() stop() end
+)lua");
+    GameRun r = run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    const std::vector<std::string> expected = {
+        "  . ---",
+        "  . steam=false",
+        " !! Could not initialize Steam API.",
+        "  . init=false",
+        " !! Could not initialize Steam API.",
+        "  . init_again=false",
+        "  . steam_after=false",
+        "  . time=0",
+        "  . username=",
+        "  . url=",
+        "  . set_achievement=",
+        "  . clear_achievement=",
+        "  . get_achievement=false",
+        "  . set_stat_int=",
+        "  . set_stat_float=",
+        "  . get_stat_int=0",
+        "  . get_stat_float=0",
+        " !! 'fly' is not a known steam API action.",
+        "  . steam_other=",
+        "  . ws_new=",
+        "  . ws_update=",
+        "  . ws_heard=nothing",
+        "  . ws_subbed=0",
+        "  . ws_updating=false",
+        "  . ws_downloading=false",
+        "  . ws_on_install=",
+        "  . ws_error=",
+        "  . ws_other=",
+        "  . lb_init=",
+        "  . lb_find=",
+        "  . lb_ready=false",
+        "  . lb_rank=",
+        "  . lb_size=-1",
+        "  . lb_submit=",
+        "  . lb_request=0",
+        "  . lb_retrieve=",
+        " !! 'fly' is not a valid parameter for steamlb.",
+        "  . lb_other=",
+        " !! '' is not a valid parameter for steamlb.",
+        "  . lb_none=",
+        "  . discord=false",
+        " !! Could not initialize Discord API.",
+        "  . discord_init=false",
+        " !! 'colour' is not a known parameter for Discord activity.",
+        "  . discord_activity=",
+        " !! discord activity modifier should be a table.",
+        "  . discord_not_table=",
+        " !! 'fly' is not a known discord API action.",
+        "  . discord_other=",
+        "  . discord_after=false",
+        "  . ---",
+    };
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_EQ(between_markers(lines, "---"), expected) << r.log;
+    // Nothing was started, so shutdown has nothing to close.
+    EXPECT_EQ(find_line(lines, "  . Steam API shut down."), -1);
+}
+
+TEST_F(GameTest, OnlineExampleRunsWithoutTheServices) {
+    std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/online/main.lua");
+    ASSERT_TRUE(in) << "examples/online/main.lua";
+    std::stringstream text;
+    text << in.rdbuf();
+    write_main(text.str());
+    GameRun r = run();
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {" !! Could not initialize Steam API.", " !! Could not initialize Discord API.",
+                                       "  . Playing offline: no achievements, scores or presence this time."}))
+        << r.log;
+}
