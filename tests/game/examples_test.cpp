@@ -18,7 +18,7 @@ namespace {
 const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 
 // The examples the tests below run.
-const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader", "audio"};
+const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader", "audio", "online"};
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -218,4 +218,19 @@ TEST_F(ExampleGame, AudioPlaysEffectsAndMusicAndFadesOut) {
     // ends in silence.
     const size_t tail = 48000 * 2 / 20;
     EXPECT_TRUE(std::all_of(out.end() - tail, out.end(), [](int16_t s) { return s == 0; }));
+}
+
+// Without Steam and Discord the example says so, plays offline and draws its
+// bar in the offline colour.
+TEST_F(ExampleGame, OnlinePlaysOfflineWithoutTheServices) {
+    pack_example("online", log_pixels_after_first_draw({{10, 45}, {11, 45}, {12, 45}, {10, 39}}));
+    GameRun r = run(20);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log),
+                               {" !! Could not initialize Steam API.", " !! Could not initialize Discord API.",
+                                "  . Playing offline: no achievements, scores or presence this time."}))
+        << r.log;
+    // The first frame's bar spans x 10 to 11 in colour 8 over the background 1.
+    EXPECT_EQ(logged_pixels(r), (std::vector<int>{8, 8, 1, 1}));
 }

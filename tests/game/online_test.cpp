@@ -1,8 +1,5 @@
 // The online globals in a shipped build, where neither Steam nor Discord is
 // running: every answer and warning a game sees.
-#include <fstream>
-#include <sstream>
-
 #include "game_harness.h"
 
 namespace {
@@ -129,19 +126,4 @@ function _update() stop() end
     EXPECT_EQ(between_markers(lines, "---"), expected) << r.log;
     // Nothing was started, so shutdown has nothing to close.
     EXPECT_EQ(find_line(lines, "  . Steam API shut down."), -1);
-}
-
-TEST_F(GameTest, OnlineExampleRunsWithoutTheServices) {
-    std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/online/main.lua");
-    ASSERT_TRUE(in) << "examples/online/main.lua";
-    std::stringstream text;
-    text << in.rdbuf();
-    write_main(text.str());
-    GameRun r = run();
-    ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0);
-    const std::vector<std::string> lines = lines_of(r.log);
-    EXPECT_TRUE(lines_in_order(lines, {" !! Could not initialize Steam API.", " !! Could not initialize Discord API.",
-                                       "  . Playing offline: no achievements, scores or presence this time."}))
-        << r.log;
 }
