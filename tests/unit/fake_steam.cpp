@@ -12,6 +12,12 @@ std::string text(const char* s) { return s ? s : "(null)"; }
 
 void record(const std::string& call) { state.calls.push_back(call); }
 
+// A setter Steam accepts: recorded with its text.
+bool accept(const char* call, const char* value) {
+    record(std::string(call) + "(" + text(value) + ")");
+    return true;
+}
+
 SteamAPICall_t new_call(const std::string& call) {
     record(call);
     state.last_call = next_call++;
@@ -166,26 +172,10 @@ const SteamClient fake = {
             record("StartItemUpdate(" + std::to_string(app_id) + "," + std::to_string(item) + ")");
             return UGCUpdateHandle_t(item + 500);
         },
-    .SetItemTitle =
-        [](UGCUpdateHandle_t, const char* value) {
-            record("SetItemTitle(" + text(value) + ")");
-            return true;
-        },
-    .SetItemDescription =
-        [](UGCUpdateHandle_t, const char* value) {
-            record("SetItemDescription(" + text(value) + ")");
-            return true;
-        },
-    .SetItemContent =
-        [](UGCUpdateHandle_t, const char* value) {
-            record("SetItemContent(" + text(value) + ")");
-            return true;
-        },
-    .SetItemPreview =
-        [](UGCUpdateHandle_t, const char* value) {
-            record("SetItemPreview(" + text(value) + ")");
-            return true;
-        },
+    .SetItemTitle = [](UGCUpdateHandle_t, const char* value) { return accept("SetItemTitle", value); },
+    .SetItemDescription = [](UGCUpdateHandle_t, const char* value) { return accept("SetItemDescription", value); },
+    .SetItemContent = [](UGCUpdateHandle_t, const char* value) { return accept("SetItemContent", value); },
+    .SetItemPreview = [](UGCUpdateHandle_t, const char* value) { return accept("SetItemPreview", value); },
     .SetItemVisibility =
         [](UGCUpdateHandle_t, int visibility) {
             record("SetItemVisibility(" + std::to_string(visibility) + ")");
