@@ -11,6 +11,7 @@ packages=(
   # Test sounds come from encoders independent of our decoders.
   sox libsox-fmt-all lame espeak-ng
   xvfb xauth
+  gcc-mingw-w64-i686 binutils-mingw-w64-i686 icoutils unzip python3
 )
 
 missing=()

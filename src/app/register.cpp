@@ -39,6 +39,7 @@
 #include "online/steam_lua.h"
 #include "online/workshop_lua.h"
 #include "tools/console.h"
+#include "tools/export_lua.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ const RegistrationStep registration_order[] = {
     absent("btnlbl"), absent("btnlbls"), absent("txtinp"), absent("catchtxt"), absent("catchinput"),
     absent("mouse"), absent("ctrlr"), absent("rumble"),
     global("zelto_step", bound<l_zelto_step>),
-    absent("export"),
+    global("export", bound<l_export>),
     global("restype", bound<l_restype>),
     global("reset", bound<l_reset>),
     global("sysbat", bound<l_sysbat>), global("syslang", bound<l_syslang>), global("config", bound<l_config>),

@@ -40,21 +40,6 @@ char action_of_word(std::string_view word) {
     return 0;
 }
 
-// The file extension a name of this type has when it is used without one.
-const char* default_extension(char type) {
-    switch (type) {
-    case 'a': return ".ttf";
-    case 'b': return ".bnk";
-    case 'l': return ".lua";
-    case 'm': return ".mp3";
-    case 'o': return ".ogg";
-    case 'p': return ".png";
-    case 's': return ".shader";
-    case 'w': return ".wav";
-    default: return "";
-    }
-}
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool ends_word(char c) { return is_blank(c) || c == ':'; }
 
@@ -220,7 +205,7 @@ void write_export_info() {
 
 void add_export_info_entry(const std::string& name, char type, char action, bool glob) {
     if (excluded.contains(name)) return;
-    const std::string with_extension = name + default_extension(type);
+    const std::string with_extension = name + export_type_extension(type);
     for (const ExportInfoEntry& entry : entries)
         if (entry.text == name || entry.text == with_extension) return;
     entries.push_back({name, action, type, glob});
@@ -232,6 +217,20 @@ void exclude_from_export_info(const std::string& name) { excluded.insert(name); 
 const std::vector<ExportInfoEntry>& export_info() { return entries; }
 const std::string& project_package() { return package_name; }
 const std::string& project_icon() { return icon_path; }
+
+const char* export_type_extension(char type) {
+    switch (type) {
+    case 'a': return ".ttf";
+    case 'b': return ".bnk";
+    case 'l': return ".lua";
+    case 'm': return ".mp3";
+    case 'o': return ".ogg";
+    case 'p': return ".png";
+    case 's': return ".shader";
+    case 'w': return ".wav";
+    default: return "";
+    }
+}
 
 const char* export_type_word(char type) {
     for (const TypeWord& t : type_words)

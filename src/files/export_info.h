@@ -46,5 +46,8 @@ const std::string& project_icon();
 
 // The entry as one line of the file, with its line end.
 std::string export_info_line(const ExportInfoEntry& entry);
+// The extension a file of this type has when its name is written without
+// one (".lua" for 'l', ...); "" for the types that have none.
+const char* export_type_extension(char type);
 // The word of a type letter in the file ("lua", "png", ...), "" for none.
 const char* export_type_word(char type);

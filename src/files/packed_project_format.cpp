@@ -69,8 +69,9 @@ uint32_t packed_record_seed(uint32_t body_seed, std::string_view name) {
 }
 
 bool encode_packed_project(const PackedProjectSource& project, uint32_t body_seed, std::string& file,
-                           std::string& error) {
+                           std::string& error, int* compress_status) {
     file.clear();
+    if (compress_status) *compress_status = Z_OK;
     std::string payload;
     if (!put_string(payload, project.title, "title", error) ||
         !put_string(payload, project.developer, "developer's name", error) ||
@@ -97,6 +98,7 @@ bool encode_packed_project(const PackedProjectSource& project, uint32_t body_see
     const int status =
         compress_into(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), 9, file, 4, 4);
     if (status != Z_OK) {
+        if (compress_status) *compress_status = status;
         error = "Failed to compress the project with error code " + std::to_string(status) + ".";
         return false;
     }

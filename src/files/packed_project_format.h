@@ -35,9 +35,10 @@ inline constexpr size_t packed_string_limit = 65536;
 
 // The whole file. False with a message when a string or name is too long,
 // a record or the payload too large for its length field, or compression
-// fails. Leaves the generator reseeded from the clock.
+// fails; a failed compression also gives zlib's status through
+// `compress_status` (0 otherwise). Leaves the generator reseeded from the clock.
 bool encode_packed_project(const PackedProjectSource& project, uint32_t body_seed, std::string& file,
-                           std::string& error);
+                           std::string& error, int* compress_status = nullptr);
 // The body's seed from the first bytes of a name (export: the package name).
 uint32_t packed_body_seed(std::string_view name);
 // A record's seed from the body's seed and the bytes of its name.

@@ -1,0 +1,6 @@
+// Lua global of export: export(target, ...).
+#pragma once
+
+#include <lua.hpp>
+
+int l_export(lua_State* L);

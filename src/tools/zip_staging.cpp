@@ -1,0 +1,138 @@
+#include "tools/zip_staging.h"
+
+#include <cstring>
+
+#include "core/log.h"
+#include "files/dat_archive.h"
+#include "files/paths.h"
+#include "platform/read_file.h"
+#include "platform/write_file.h"
+#include "platform/zip_archive.h"
+#include "tools/zip_central_directory.h"
+
+namespace {
+
+const std::string engine_archive = "zelto";
+
+void warn_refused(const std::string& name) { log_warning("Failed to write '" + name + "' into zip file."); }
+
+void extend_base(std::string& base, const std::string& clean_name) { base += "/" + clean_name; }
+
+// A staging copy that can't be written stays missing; the archive entry is
+// unaffected.
+void write_staging_file(const std::string& path, const std::string& content) {
+    write_whole_file(native_path(path), content);
+}
+
+void archive_content(const std::string& content, const std::string& name, const std::string& clean, ZipWriter* zip) {
+    if (!add_zip_entry(zip, clean, content, package_zip_level)) warn_refused(name);
+}
+
+}  // namespace
+
+bool check_package_entry_name(const std::string& name, std::string& clean) {
+    clean.clear();
+    const bool absolute = !name.empty() && (is_separator(name[0]) || (name.size() > 1 && name[1] == ':'));
+    bool climbs = false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = start;
+        while (end < name.size() && !is_separator(name[end])) ++end;
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") climbs = true;
+        else if (!part.empty() && part != ".") clean += (clean.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    if (absolute || climbs || clean.empty()) {
+        log_warning("Won't write '" + name + "' into the package: an entry can't be absolute or climb out with '..'.");
+        clean.clear();
+        return false;
+    }
+    return true;
+}
+
+void zip_add_folder(const std::string& name, std::string& base, ZipWriter* zip) {
+    std::string clean;
+    if (!check_package_entry_name(name, clean)) return;
+    extend_base(base, clean);
+    create_dir(base, false);
+    add_zip_folder(zip, clean + "/");
+}
+
+void zip_add_file(const std::string& name, std::string& base, ZipWriter* zip) {
+    std::string clean;
+    if (!check_package_entry_name(name, clean)) return;
+    extend_base(base, clean);
+    std::string content;
+    if (read_whole_file(native_path(base), content) == 0) archive_content(content, name, clean, zip);
+    else warn_refused(name);
+    log_info("Done writing '" + base + "'.");
+}
+
+void zip_add_copy(const std::string& source, const std::string& name, std::string& base, ZipWriter* zip) {
+    std::string clean;
+    if (!check_package_entry_name(name, clean)) return;
+    extend_base(base, clean);
+    std::string content;
+    // An unreadable source is reported and left out, never shipped as an empty file.
+    if (const int error = read_whole_file(native_path(source), content)) {
+        log_warning("Couldn't read '" + source + "': " + std::strerror(error) + ".");
+        warn_refused(name);
+    } else {
+        write_staging_file(base, content);
+        archive_content(content, name, clean, zip);
+    }
+    log_info("Done writing '" + base + "'.");
+}
+
+void zip_add_buffer(const std::string& content, const std::string& name, std::string& base, ZipWriter* zip) {
+    std::string clean;
+    if (!check_package_entry_name(name, clean)) return;
+    extend_base(base, clean);
+    write_staging_file(base, content);
+    archive_content(content, name, clean, zip);
+    log_info("Done writing '" + base + "'.");
+}
+
+void write_template_file(const std::string& key, const std::string& name, const std::string& base) {
+    std::string clean;
+    if (!check_package_entry_name(name, clean)) return;
+    write_staging_file(base + "/" + clean, getdat(engine_archive, key));
+}
+
+void zip_add_template(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip) {
+    std::string staging = base;
+    zip_add_buffer(getdat(engine_archive, key), name, staging, zip);
+}
+
+void zip_add_archive_block(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip) {
+    std::vector<ZipReadEntry> entries;
+    if (!read_zip_entries(getdat(engine_archive, key), entries)) {
+        log_warning("Couldn't read the engine archive's block '" + key + "' as a zip archive.");
+        return;
+    }
+    const std::string folder = name.empty() || is_separator(name.back()) ? name : name + "/";
+    for (const ZipReadEntry& entry : entries) {
+        log_info(entry.name);
+        std::string clean;
+        if (!check_package_entry_name(folder + entry.name, clean)) continue;
+        const std::string path = base + "/" + clean;
+        if (entry.folder) {
+            create_dir(path, false);
+            add_zip_folder(zip, clean + "/");
+        } else {
+            write_staging_file(path, entry.content);
+            archive_content(entry.content, folder + entry.name, clean, zip);
+        }
+    }
+}
+
+void zip_mark_executable(const std::string& archive_path, const std::string& name) {
+    std::string clean, archive;
+    const bool named = check_package_entry_name(name, clean);
+    if (named && read_whole_file(native_path(archive_path), archive) == 0 &&
+        set_zip_entry_unix_mode(archive, clean, package_executable_mode) &&
+        write_whole_file(native_path(archive_path), archive) == 0)
+        return;
+    log_warning("Couldn't mark '" + name + "' as executable in '" + archive_path + "'.");
+}

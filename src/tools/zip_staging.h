@@ -1,0 +1,41 @@
+// Putting each item of an export package in two places at once: the target's
+// zip archive and its staging folder (a plain folder beside the archive).
+// `base` is the staging folder; the operations that take it as a mutable
+// text extend the caller's copy to the item's own path, base + "/" + name.
+//
+// Entry names come from the project's export list: a name that is absolute
+// or climbs out with ".." is refused with a warning, neither archived nor
+// written. '\' in a name counts as '/', and "." parts are dropped.
+#pragma once
+
+#include <string>
+
+struct ZipWriter;
+
+inline constexpr int package_zip_level = 9;
+// The mode unzip tools give the runtime of a macOS or Linux package:
+// a regular file that everyone may read and run and only its owner change.
+inline constexpr uint16_t package_executable_mode = 0100755;
+
+// The name as it goes into the archive ('/' separated, no "." parts); false
+// with a warning when it is absolute, climbs out with "..", or is empty.
+bool check_package_entry_name(const std::string& name, std::string& clean);
+
+void zip_add_folder(const std::string& name, std::string& base, ZipWriter* zip);
+// The file at the extended base (a staging file written earlier).
+void zip_add_file(const std::string& name, std::string& base, ZipWriter* zip);
+// A project file: copied to the extended base and archived from the source.
+void zip_add_copy(const std::string& source, const std::string& name, std::string& base, ZipWriter* zip);
+void zip_add_buffer(const std::string& content, const std::string& name, std::string& base, ZipWriter* zip);
+
+// Block `key` of the engine archive "zelto" ("" when it is not open or has
+// no such block) written to base + "/" + name; nothing is archived.
+void write_template_file(const std::string& key, const std::string& name, const std::string& base);
+void zip_add_template(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip);
+// Every entry of a zip archive kept as block `key`, under the folder `name`.
+// Nothing in the runtime calls it.
+void zip_add_archive_block(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip);
+
+// Marks the entry `name` of the finished archive file as a Unix executable
+// (package_executable_mode); a warning when the archive has no such entry.
+void zip_mark_executable(const std::string& archive_path, const std::string& name);

@@ -1,0 +1,266 @@
+// The Windows icon resource: the bitmap block of an image, and icon
+// resource 1 written into executables made by hand and by MinGW, read back
+// by a reader of the tests' own and by icoutils' wrestool.
+#include <gtest/gtest.h>
+
+#include "export_fixture.h"
+#include "fuzz.h"
+#include "log_capture.h"
+#include "pe_fixture.h"
+#include "tools/exe_icon.h"
+#include "tools/pe_resources.h"
+
+namespace {
+
+using pe_fixture::Key;
+using pe_fixture::Placement;
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(char(v));
+    return out;
+}
+
+std::vector<uint8_t> solid_image(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    std::vector<uint8_t> image;
+    for (uint32_t i = 0; i < w * h; ++i) image.insert(image.end(), {r, g, b, a});
+    return image;
+}
+
+// ---- the bitmap block -------------------------------------------------------
+
+TEST(IconResource, TwoByTwoImageIsBottomRowFirstWithItsMask) {
+    // Top row: opaque red, green at alpha 128 (opaque). Bottom row: blue at
+    // alpha 127 and white at alpha 0, both transparent: their colour must be
+    // 0 or the screen behind would be XORed with it.
+    const uint8_t image[] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 127, 255, 255, 255, 0};
+    const std::string expected = bytes({40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 24, 0}) + std::string(24, '\0') +
+                                 std::string(8, '\0') +                          // bottom row: both transparent
+                                 bytes({0, 0, 255, 0, 255, 0, 0, 0}) +           // top row: red, green, padding
+                                 bytes({0xC0, 0, 0, 0}) + bytes({0, 0, 0, 0});  // masks, bottom row first
+    EXPECT_EQ(make_icon_resource(image, 2, 2), expected);
+}
+
+TEST(IconResource, SizesAndMaskPadding) {
+    struct Case {
+        uint32_t w, h;
+        size_t size;
+    };
+    for (const Case c : {Case{16, 16, 872}, Case{17, 17, 40 + (52 + 4) * 17}, Case{1, 1, 40 + 4 + 4},
+                         Case{33, 2, 40 + (100 + 8) * 2}}) {
+        const std::vector<uint8_t> image = solid_image(c.w, c.h, 10, 20, 30, 255);
+        EXPECT_EQ(make_icon_resource(image.data(), c.w, c.h).size(), c.size) << c.w << "x" << c.h;
+    }
+    // Ten transparent pixels: the row's mask is 10 one bits, then zeros to 4 bytes.
+    const std::vector<uint8_t> clear = solid_image(10, 1, 200, 100, 50, 0);
+    const std::string block = make_icon_resource(clear.data(), 10, 1);
+    ASSERT_EQ(block.size(), 40u + 32 + 4);
+    EXPECT_EQ(block.substr(40, 32), std::string(32, '\0'));
+    EXPECT_EQ(block.substr(72), bytes({0xFF, 0xC0, 0, 0}));
+}
+
+// ---- executables made by hand -----------------------------------------------
+
+pe_fixture::ResourceMap sample_resources() {
+    return {
+        {{pe_fixture::id(14), pe_fixture::id(1), 0x409}, bytes({0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 24, 0})},
+        {{pe_fixture::id(3), pe_fixture::id(1), 0x409}, std::string(100, '\x42')},
+        {{pe_fixture::named("MYDATA"), pe_fixture::named("LEVELS"), 0}, "level bytes"},
+        {{pe_fixture::id(16), pe_fixture::id(1), 0x409}, std::string(37, '\x07')},
+    };
+}
+
+class ExeIcon : public ExportFolderTest {
+protected:
+    // Writes the executable, sets the icon, and returns the log lines.
+    std::vector<std::string> set_icon(const std::string& exe, const std::vector<uint8_t>& image, uint32_t w,
+                                      uint32_t h) {
+        write("game.exe", exe);
+        return logged([&] { set_exe_icon(path("game.exe"), image.data(), w, h); });
+    }
+
+    // Everything a correct edit keeps: the code, the other resources, the
+    // bytes after the last section, the sizes and the checksum.
+    void expect_sound(const pe_fixture::Spec& spec, const std::string& after, const std::string& block) {
+        const pe_fixture::Image image = pe_fixture::read_image(after);
+        ASSERT_TRUE(image.ok) << image.error;
+        pe_fixture::ResourceMap expected = spec.resources;
+        expected[{pe_fixture::id(3), pe_fixture::id(1), 0}] = block;
+        EXPECT_EQ(image.resources, expected);
+        EXPECT_EQ(after.substr(image.sections[0].raw_pointer, 300), pe_fixture::code_bytes());
+        EXPECT_EQ(after.substr(after.size() - spec.overlay.size()), spec.overlay);
+        uint32_t image_end = 0, initialised = 0;
+        for (size_t i = 0; i < image.sections.size(); ++i) {
+            const pe_fixture::Section& s = image.sections[i];
+            image_end = std::max(image_end, s.va + std::max(s.virtual_size, s.raw_size));
+            if (i != 0) initialised += s.raw_size;
+            EXPECT_EQ(s.raw_pointer % image.file_alignment, 0u) << s.name;
+            EXPECT_EQ(s.va % image.section_alignment, 0u) << s.name;
+            EXPECT_LE(uint64_t(s.raw_pointer) + s.raw_size, after.size()) << s.name;
+        }
+        EXPECT_EQ(image.size_of_image, pe_fixture::align(image_end, image.section_alignment));
+        EXPECT_EQ(image.initialised, initialised);
+        if (spec.checksum) EXPECT_EQ(image.checksum, pe_fixture::checksum_of(after, image.optional));
+        else EXPECT_EQ(image.checksum, 0u);
+    }
+};
+
+TEST_F(ExeIcon, WritesIconOneIntoExecutablesOfEveryLayout) {
+    struct Case {
+        const char* name;
+        pe_fixture::Spec spec;
+    };
+    pe_fixture::Spec last{false, Placement::last, sample_resources(), "", false, 0};
+    pe_fixture::Spec middle{false, Placement::middle, sample_resources(), "", false, 0};
+    pe_fixture::Spec none{false, Placement::none, {}, "", false, 0};
+    pe_fixture::Spec plus{true, Placement::last, sample_resources(), "", false, 0};
+    pe_fixture::Spec overlay{false, Placement::middle, sample_resources(), "appended data", true, 0};
+    pe_fixture::Spec overlay_last{true, Placement::last, sample_resources(), std::string(700, 'z'), true, 0};
+    pe_fixture::Spec replacing = last;
+    replacing.resources[{pe_fixture::id(3), pe_fixture::id(1), 0}] = std::string(5000, 'o');
+    const Case cases[] = {{"resources last", last},   {"resources in the middle", middle},
+                          {"no resources", none},     {"PE32+", plus},
+                          {"overlay, checksum", overlay}, {"overlay after the last section", overlay_last},
+                          {"an icon 1 to replace", replacing}};
+    const std::vector<uint8_t> image = solid_image(3, 5, 1, 2, 3, 255);
+    const std::string block = make_icon_resource(image.data(), 3, 5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = pe_fixture::build(c.spec);
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(set_icon(before, image, 3, 5), std::vector<std::string>{});
+        expect_sound(c.spec, read("game.exe"), block);
+    }
+}
+
+TEST_F(ExeIcon, ASecondIconReplacesTheFirst) {
+    pe_fixture::Spec spec{false, Placement::middle, sample_resources(), "tail", true, 0};
+    const std::vector<uint8_t> big = solid_image(40, 40, 9, 9, 9, 255), small = solid_image(2, 2, 5, 6, 7, 0);
+    set_icon(pe_fixture::build(spec), big, 40, 40);
+    EXPECT_EQ(logged([&] { set_exe_icon(path("game.exe"), small.data(), 2, 2); }), std::vector<std::string>{});
+    expect_sound(spec, read("game.exe"), make_icon_resource(small.data(), 2, 2));
+}
+
+TEST_F(ExeIcon, FilesThatAreNoExecutableGetBothWarningsAndStayAsTheyWere) {
+    const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);
+    std::string cut = pe_fixture::build({false, Placement::last, sample_resources(), "", false, 0});
+    cut.resize(0x1A0);  // inside the section table
+    std::string broken_tree = pe_fixture::build({false, Placement::last, sample_resources(), "", false, 0});
+    const pe_fixture::Image parsed = pe_fixture::read_image(broken_tree);
+    pe_fixture::put32(broken_tree, parsed.sections.back().raw_pointer + 12, 0xFFFF);  // 65535 named types
+    for (const std::string& content : {std::string(), std::string("just some text, no executable"), cut, broken_tree}) {
+        EXPECT_EQ(set_icon(content, image, 4, 4), (std::vector<std::string>{" !! Oops, failed.", " !! Failed to write."}));
+        EXPECT_TRUE(read("game.exe") == content) << "the file was changed";
+    }
+    EXPECT_EQ(logged([&] { set_exe_icon(path("missing.exe"), image.data(), 4, 4); }),
+              (std::vector<std::string>{" !! Oops, failed.", " !! Failed to write."}));
+    EXPECT_FALSE(exists("missing.exe"));
+}
+
+TEST_F(ExeIcon, NoRoomForAnotherSectionHeaderFailsTheWriteOnly) {
+    // Sixteen section headers fill the headers' space to the last byte that could hold a seventeenth.
+    const pe_fixture::Spec full{false, Placement::middle, sample_resources(), "", false, 13};
+    const std::string exe = pe_fixture::build(full);
+    ASSERT_FALSE(exe.empty());
+    const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);
+    EXPECT_EQ(set_icon(exe, image, 4, 4), std::vector<std::string>{" !! Failed to write."});
+    EXPECT_TRUE(read("game.exe") == exe) << "the file was changed";
+}
+
+TEST(PeResources, MutatedExecutablesAreReadWithinTheirBytes) {
+    const std::vector<std::string> samples = {
+        pe_fixture::build({false, Placement::last, sample_resources(), "", false, 0}),
+        pe_fixture::build({true, Placement::middle, sample_resources(), "xy", true, 0}),
+        pe_fixture::build({false, Placement::none, {}, "", false, 0}),
+    };
+    const std::vector<uint8_t> image = solid_image(2, 3, 1, 2, 3, 255);
+    const std::string block = make_icon_resource(image.data(), 2, 3);
+    int rebuilt_count = 0;
+    fuzz_loop(samples, [&](const std::string& input) {
+        std::vector<PeResource> resources;
+        if (!read_pe_resources(input, resources)) return;
+        resources.push_back({resource_id(3), resource_id(1), resource_id(0), 0, block});
+        std::string out;
+        if (!rebuild_pe_resources(input, resources, out)) return;
+        ++rebuilt_count;
+        // What the editor wrote, it must read back whole, the new icon included.
+        std::vector<PeResource> again;
+        ASSERT_TRUE(read_pe_resources(out, again));
+        bool found = false;
+        for (const PeResource& r : again) found |= r.type == resource_id(3) && r.name == resource_id(1) &&
+                                                   r.language == resource_id(0) && r.data == block;
+        EXPECT_TRUE(found);
+    });
+    EXPECT_GT(rebuilt_count, 0);
+}
+
+// ---- executables made by MinGW ----------------------------------------------
+
+class MingwExeIcon : public ExeIcon {
+protected:
+    // A tiny program, with a windres icon resource when asked; "" with a
+    // failed test when the toolchain can't build it.
+    std::string build_exe(bool with_icon) {
+        write("main.c", "int main(void) { return 0; }\n");
+        std::string objects;
+        if (with_icon) {
+            // A 1 x 1 icon file: its directory, one entry, and the bitmap.
+            const std::string bitmap = bytes({40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0}) +
+                                       std::string(24, '\0') + bytes({1, 2, 3, 0, 0, 0, 0, 0});
+            write("icon.ico", bytes({0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 0, 24, 0, 48, 0, 0, 0, 22, 0, 0, 0}) + bitmap);
+            write("icon.rc", "1 ICON \"icon.ico\"\n");
+            const CommandResult rc = run_command("cd " + shell_quoted(dir.string()) +
+                                                 " && i686-w64-mingw32-windres icon.rc -O coff -o icon.o 2>&1");
+            EXPECT_EQ(rc.status, 0) << rc.out;
+            objects = " icon.o";
+        }
+        const CommandResult cc = run_command("cd " + shell_quoted(dir.string()) +
+                                             " && i686-w64-mingw32-gcc -Os -s -o built.exe main.c" + objects + " 2>&1");
+        EXPECT_EQ(cc.status, 0) << cc.out << "(scripts/setup.sh installs MinGW)";
+        return cc.status == 0 ? read("built.exe") : "";
+    }
+
+    // wrestool's listing line of icon 1 in the neutral language.
+    std::string wrestool_icon_line() {
+        const CommandResult r = run_command("wrestool -l " + shell_quoted(path("game.exe")) + " 2>&1");
+        EXPECT_EQ(r.status, 0) << r.out;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("--type=3 ") != std::string::npos && line.find("--name=1 ") != std::string::npos &&
+                line.find("--language=0 ") != std::string::npos)
+                return line;
+        return "";
+    }
+
+    std::string wrestool_icon_bytes() {
+        return run_command("wrestool -x --raw --type=3 --name=1 --language=0 " + shell_quoted(path("game.exe")))
+            .out;
+    }
+};
+
+TEST_F(MingwExeIcon, IconIsReadBackByWrestoolAndTheExecutableStaysValid) {
+    const std::vector<uint8_t> image = solid_image(16, 16, 200, 30, 40, 255);
+    const std::string block = make_icon_resource(image.data(), 16, 16);
+    for (bool with_icon : {false, true}) {
+        SCOPED_TRACE(with_icon ? "built with an icon" : "built without resources");
+        const std::string exe = build_exe(with_icon);
+        ASSERT_FALSE(exe.empty());
+        EXPECT_EQ(set_icon(exe, image, 16, 16), std::vector<std::string>{});
+        EXPECT_NE(wrestool_icon_line().find("size=872"), std::string::npos) << wrestool_icon_line();
+        EXPECT_EQ(wrestool_icon_bytes(), block);
+        const pe_fixture::Image before = pe_fixture::read_image(exe), after = pe_fixture::read_image(read("game.exe"));
+        ASSERT_TRUE(after.ok) << after.error;
+        // The icon windres wrote stays under its own language; everything else is kept.
+        for (const auto& [key, data] : before.resources) EXPECT_EQ(after.resources.at(key), data);
+        EXPECT_EQ(after.resources.size(), before.resources.size() + 1);
+        // The linker's own tool still reads every header and the import table.
+        const CommandResult dump =
+            run_command("i686-w64-mingw32-objdump -p " + shell_quoted(path("game.exe")) + " 2>&1");
+        EXPECT_EQ(dump.status, 0) << dump.out;
+        EXPECT_NE(dump.out.find("msvcrt.dll"), std::string::npos) << dump.out;
+        EXPECT_EQ(dump.out.find("objdump:"), std::string::npos) << dump.out;  // its warnings and errors
+        EXPECT_NE(dump.out.find("Type Table"), std::string::npos) << dump.out;
+    }
+}
+
+}  // namespace
