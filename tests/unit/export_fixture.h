@@ -53,6 +53,20 @@ protected:
     fs::path dir;
 };
 
+// True when `expected` appear in `lines` in this order, others between them.
+inline ::testing::AssertionResult appear_in_order(const std::vector<std::string>& lines,
+                                                  const std::vector<std::string>& expected) {
+    size_t at = 0;
+    for (const std::string& line : expected) {
+        while (at < lines.size() && lines[at] != line) ++at;
+        if (at == lines.size())
+            return ::testing::AssertionFailure() << "missing or out of order: \"" << line << "\" in "
+                                                 << ::testing::PrintToString(lines);
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct CommandResult {
     int status = -1;
     std::string out;

@@ -1,0 +1,270 @@
+// The zip and staging operations: every item both archived and written to
+// the staging folder, their log lines, names that would leave the package,
+// and marking an entry executable; archives are read back by Python.
+#include <gtest/gtest.h>
+
+#include "export_fixture.h"
+#include "files/dat_archive.h"
+#include "fuzz.h"
+#include "log_capture.h"
+#include "platform/zip_archive.h"
+#include "tools/zip_central_directory.h"
+#include "tools/zip_staging.h"
+
+namespace {
+
+constexpr unsigned libzip_file_mode = 0100666, libzip_folder_mode = 040777;
+
+class ZipStaging : public ExportFolderTest {
+protected:
+    void SetUp() override {
+        ExportFolderTest::SetUp();
+        std::string dat = path("engine.zlt");
+        logged([&] { open_dat(dat, "zelto"); });
+        setdat("zelto", "runtime", "RUNTIME BYTES", false);
+        fs::create_directories(dir / "stage");
+        zip = open_zip_writer(archive());
+        ASSERT_TRUE(zip);
+    }
+    void TearDown() override {
+        logged([] { close_dat("zelto"); });
+        ExportFolderTest::TearDown();
+    }
+
+    std::string archive() const { return path("out.zip"); }
+    std::string base() const { return path("stage"); }
+    std::vector<ZipListing> finish() {
+        EXPECT_TRUE(finish_zip_writer(std::move(zip)));
+        return list_zip(archive());
+    }
+
+    ZipWriterPtr zip;
+};
+
+TEST_F(ZipStaging, EachItemGoesIntoTheArchiveAndTheStagingFolder) {
+    write("src/level.dat", "level data");
+    write("stage/made.bin", "made in staging");
+    std::vector<std::string> bases;
+    const std::vector<std::string> lines = logged([&] {
+        std::string b = base();
+        zip_add_folder("a/b", b, zip.get());
+        bases.push_back(b);
+        b = base();
+        zip_add_buffer("", "empty.txt", b, zip.get());
+        bases.push_back(b);
+        b = base();
+        zip_add_copy(path("src/level.dat"), "a/b/level.dat", b, zip.get());
+        bases.push_back(b);
+        b = base();
+        zip_add_file("made.bin", b, zip.get());
+        zip_add_template("runtime", "game", base(), zip.get());
+        zip_add_template("no such block", "lib.so", base(), zip.get());
+        write_template_file("runtime", "copy_only", base());
+    });
+    EXPECT_EQ(bases, (std::vector<std::string>{base() + "/a/b", base() + "/empty.txt", base() + "/a/b/level.dat"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "  . Done writing '" + base() + "/empty.txt'.",
+                         "  . Done writing '" + base() + "/a/b/level.dat'.",
+                         "  . Done writing '" + base() + "/made.bin'.",
+                         "  . Done writing '" + base() + "/game'.",
+                         "  . Done writing '" + base() + "/lib.so'.",
+                     }));
+    const std::vector<ZipListing> entries = finish();
+    EXPECT_EQ(zip_names(entries),
+              (std::vector<std::string>{"a/b/", "empty.txt", "a/b/level.dat", "made.bin", "game", "lib.so"}));
+    const std::pair<const char*, const char*> contents[] = {{"empty.txt", ""},
+                                                            {"a/b/level.dat", "level data"},
+                                                            {"made.bin", "made in staging"},
+                                                            {"game", "RUNTIME BYTES"},
+                                                            {"lib.so", ""}};
+    for (const auto& [name, content] : contents) {
+        const ZipListing* e = find_entry(entries, name);
+        ASSERT_NE(e, nullptr) << name;
+        EXPECT_EQ(e->content, content) << name;
+        EXPECT_EQ(e->method, 8) << name;  // deflate
+        EXPECT_EQ(e->mode, libzip_file_mode) << name;
+        EXPECT_EQ(read(std::string("stage/") + name), content) << name;
+    }
+    EXPECT_EQ(find_entry(entries, "a/b/")->mode, libzip_folder_mode);
+    EXPECT_TRUE(fs::is_directory(dir / "stage/a/b"));
+    EXPECT_EQ(read("stage/copy_only"), "RUNTIME BYTES");
+    EXPECT_EQ(find_entry(entries, "copy_only"), nullptr);
+}
+
+TEST_F(ZipStaging, NamesLeavingThePackageAreRefusedAndOthersCleaned) {
+    write("src.txt", "x");
+    struct Case {
+        const char* name;
+        const char* clean;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"/etc/passwd", nullptr}, {"../outside.txt", nullptr}, {"a/../../outside.txt", nullptr},
+        {"a\\..\\b.txt", nullptr}, {"C:/x.txt", nullptr},      {"", nullptr},
+        {"./", nullptr},           {"./a//b.txt", "a/b.txt"},   {"a\\c.txt", "a/c.txt"},
+        {"..x/y.txt", "..x/y.txt"},
+    };
+    std::vector<std::string> expected_names;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string b = base();
+        fs::create_directories(dir / "stage/a");
+        fs::create_directories(dir / "stage/..x");
+        const std::vector<std::string> lines = logged([&] { zip_add_copy(path("src.txt"), c.name, b, zip.get()); });
+        if (c.clean) {
+            expected_names.push_back(c.clean);
+            EXPECT_EQ(b, base() + "/" + c.clean);
+            EXPECT_EQ(read(std::string("stage/") + c.clean), "x");
+            EXPECT_EQ(lines, std::vector<std::string>{"  . Done writing '" + b + "'."});
+        } else {
+            EXPECT_EQ(b, base());
+            EXPECT_EQ(lines, std::vector<std::string>{" !! Won't write '" + std::string(c.name) +
+                                                      "' into the package: an entry can't be absolute or climb "
+                                                      "out with '..'."});
+        }
+    }
+    // The same check guards folders, buffers, templates and marking.
+    EXPECT_EQ(logged([&] {
+                  std::string b = base();
+                  zip_add_folder("../up", b, zip.get());
+                  zip_add_buffer("data", "../up.txt", b, zip.get());
+                  write_template_file("runtime", "../runtime", base());
+              }).size(),
+              3u);
+    EXPECT_EQ(zip_names(finish()), expected_names);
+    EXPECT_FALSE(exists("outside.txt"));
+    EXPECT_FALSE(exists("up"));
+    EXPECT_FALSE(exists("up.txt"));
+    EXPECT_FALSE(exists("runtime"));
+}
+
+TEST_F(ZipStaging, UnreadableSourcesAreReportedNotShippedEmpty) {
+    fs::create_directories(dir / "a_folder");
+    for (const std::string source : {path("missing.txt"), path("a_folder")}) {
+        std::string b = base();
+        const std::vector<std::string> lines = logged([&] { zip_add_copy(source, "item", b, zip.get()); });
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_TRUE(lines[0].starts_with(" !! Couldn't read '" + source + "': ")) << lines[0];
+        EXPECT_EQ(lines[1], " !! Failed to write 'item' into zip file.");
+        EXPECT_EQ(lines[2], "  . Done writing '" + base() + "/item'.");
+        EXPECT_FALSE(exists("stage/item"));
+    }
+    std::string b = base();
+    EXPECT_EQ(logged([&] { zip_add_file("not_staged", b, zip.get()); }),
+              (std::vector<std::string>{" !! Failed to write 'not_staged' into zip file.",
+                                        "  . Done writing '" + base() + "/not_staged'."}));
+    zip_add_buffer("kept", "kept.txt", b = base(), zip.get());
+    EXPECT_EQ(zip_names(finish()), std::vector<std::string>{"kept.txt"});
+}
+
+TEST_F(ZipStaging, WithoutAnArchiveEveryEntryIsRefusedAndStagingStillFilled) {
+    std::string b = base();
+    EXPECT_EQ(logged([&] { zip_add_buffer("content", "file.txt", b, nullptr); }),
+              (std::vector<std::string>{" !! Failed to write 'file.txt' into zip file.",
+                                        "  . Done writing '" + base() + "/file.txt'."}));
+    EXPECT_EQ(read("stage/file.txt"), "content");
+    b = base();
+    EXPECT_EQ(logged([&] { zip_add_folder("folder", b, nullptr); }), std::vector<std::string>{});
+    EXPECT_TRUE(fs::is_directory(dir / "stage/folder"));
+}
+
+TEST_F(ZipStaging, MarkingSetsUnixModeOnTheNamedEntryOnly) {
+    // Names that contain the marked name, before and after it: only the whole name counts.
+    std::string b = base();
+    for (const char* name : {"bin/game", "game", "game.txt", "xgame"}) zip_add_buffer(name, name, b = base(), zip.get());
+    const std::vector<ZipListing> before = finish();
+    EXPECT_EQ(logged([&] { zip_mark_executable(archive(), "game"); }), std::vector<std::string>{});
+    const std::vector<ZipListing> after = list_zip(archive());
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        SCOPED_TRACE(after[i].name);
+        EXPECT_EQ(after[i].content, before[i].content);
+        if (after[i].name == "game") {
+            EXPECT_EQ(after[i].mode, 0100755u);
+            EXPECT_EQ(after[i].host_system, 3);
+        } else {
+            EXPECT_EQ(after[i].mode, before[i].mode);
+            EXPECT_EQ(after[i].host_system, before[i].host_system);
+        }
+    }
+    // unzip applies the mode: read, write and run for the owner, read and run for others.
+    const CommandResult unzip = run_command("cd " + shell_quoted(dir.string()) + " && mkdir x && cd x && unzip -q " +
+                                            shell_quoted(archive()) + " && stat -c %a game && test ! -x bin/game");
+    EXPECT_EQ(unzip.status, 0) << unzip.out;
+    EXPECT_EQ(unzip.out, "755\n");
+}
+
+TEST_F(ZipStaging, MarkingAMissingEntryWarnsAndChangesNothing) {
+    std::string b = base();
+    zip_add_buffer("x", "other", b, zip.get());
+    finish();
+    const std::string before = read("out.zip");
+    EXPECT_EQ(logged([&] { zip_mark_executable(archive(), "game"); }),
+              std::vector<std::string>{" !! Couldn't mark 'game' as executable in '" + archive() + "'."});
+    EXPECT_TRUE(read("out.zip") == before);
+    EXPECT_EQ(logged([&] { zip_mark_executable(path("no.zip"), "game"); }).size(), 1u);
+}
+
+TEST_F(ZipStaging, ArchiveBlocksAreUnpackedUnderTheirFolder) {
+    // A zip made by Python, with a folder, a file and an entry that tries to climb out.
+    write("make.py",
+          "import zipfile, sys\n"
+          "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+          "z.writestr('SDL.framework/', '')\n"
+          "z.writestr('SDL.framework/SDL', 'sdl library')\n"
+          "z.writestr('../../evil', 'evil')\n"
+          "z.close()\n");
+    ASSERT_EQ(run_command("/usr/bin/python3 " + shell_quoted(path("make.py")) + " " + shell_quoted(path("block.zip")))
+                  .status,
+              0);
+    setdat("zelto", "frameworks", read("block.zip"), false);
+    const std::vector<std::string> lines =
+        logged([&] { zip_add_archive_block("frameworks", "App/Frameworks", base(), zip.get()); });
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "  . SDL.framework/");
+    EXPECT_EQ(lines[1], "  . SDL.framework/SDL");
+    EXPECT_EQ(lines[2], "  . ../../evil");
+    EXPECT_TRUE(lines[3].starts_with(" !! Won't write 'App/Frameworks/../../evil'")) << lines[3];
+    const std::vector<ZipListing> entries = finish();
+    EXPECT_EQ(zip_names(entries),
+              (std::vector<std::string>{"App/Frameworks/SDL.framework/", "App/Frameworks/SDL.framework/SDL"}));
+    EXPECT_EQ(read("stage/App/Frameworks/SDL.framework/SDL"), "sdl library");
+    EXPECT_FALSE(exists("evil"));
+    EXPECT_EQ(logged([&] { zip_add_archive_block("runtime", "x", base(), nullptr); }),
+              std::vector<std::string>{" !! Couldn't read the engine archive's block 'runtime' as a zip archive."});
+}
+
+TEST(ZipCentralDirectory, MutatedArchivesArePatchedOnlyInsideTheEntrysHeader) {
+    const fs::path file = fs::temp_directory_path() / ("zelto_zip_fuzz_" + std::to_string(getpid()) + ".zip");
+    {
+        ZipWriterPtr zip = open_zip_writer(file.string());
+        ASSERT_TRUE(zip);
+        for (const char* name : {"a/", "a/game", "game", "notes.txt"}) add_zip_entry(zip.get(), name, name, 9);
+        ASSERT_TRUE(finish_zip_writer(std::move(zip)));
+    }
+    std::ifstream in(file, std::ios::binary);
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(file);
+    int marked = 0;
+    fuzz_loop({sample}, [&](const std::string& input) {
+        std::string patched = input;
+        const bool done = set_zip_entry_unix_mode(patched, "game", 0100755);
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < input.size(); ++i)
+            if (patched[i] != input[i]) changed.push_back(i);
+        ASSERT_EQ(patched.size(), input.size());
+        if (!done) {
+            ASSERT_TRUE(changed.empty());
+            return;
+        }
+        ++marked;
+        if (changed.empty()) return;  // the entry had these values already
+        // Only offsets 5, 40 and 41 of the one header that names the entry.
+        const size_t header = patched.rfind(std::string("PK\1\2", 4), changed.back());
+        ASSERT_NE(header, std::string::npos);
+        for (size_t i : changed) ASSERT_TRUE(i == header + 5 || i == header + 40 || i == header + 41) << i;
+        ASSERT_EQ(patched.substr(header + 46, 4), "game");
+    });
+    EXPECT_GT(marked, 0);
+}
+
+}  // namespace
