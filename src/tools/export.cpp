@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <set>
 
 #include "core/log.h"
@@ -225,17 +226,24 @@ void export_project(std::vector<std::string> targets) {
     parse_export_info();
 
     const std::string package = project_package();
-    PackedProjectSource project;
-    get_title_dev(&project.title, &project.developer);
-    project.main_script = main_script_path();
     ExportWalk walk;
-    walk_export_list(walk);
-    add_folder_entries(walk);
-    project.records = std::move(walk.records);
-
     std::string data, error;
     int status = 0;
-    if (!encode_packed_project(project, packed_body_seed(package), data, error, &status)) {
+    bool packed = false;
+    // Every file is held whole in memory; running out is reported, not a crash.
+    try {
+        PackedProjectSource project;
+        get_title_dev(&project.title, &project.developer);
+        project.main_script = main_script_path();
+        walk_export_list(walk);
+        add_folder_entries(walk);
+        project.records = std::move(walk.records);
+        packed = encode_packed_project(project, packed_body_seed(package), data, error, &status);
+    } catch (const std::bad_alloc&) {
+        log_error("Export failed: not enough memory.");
+        return;
+    }
+    if (!packed) {
         if (status != 0)
             log_error("Export failed when trying to compress final data file, with error code " + std::to_string(status));
         else

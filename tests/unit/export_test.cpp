@@ -13,6 +13,7 @@
 #include "files/packed_project_format.h"
 #include "log_capture.h"
 #include "pe_fixture.h"
+#include "tools/engine_archive.h"
 #include "tools/export.h"
 
 namespace {
@@ -356,6 +357,56 @@ TEST_F(Export, CopiedNamesClimbingOutOfThePackageAreRefused) {
               (std::vector<std::string>{"Game", "data.zlt", "libSDL3.so.0", "libsteam_api.so"}));
     EXPECT_FALSE(exists("project/Game_exports/outside.txt"));
     EXPECT_EQ(read("outside.txt"), "outside");
+}
+
+TEST_F(Export, AMissingIconIsFindFilesErrorAndTheExportGoesOn) {
+    fs::remove(dir / "icon.png");
+    const std::vector<std::string> lines = run_export({"linux"});
+    EXPECT_TRUE(appear_in_order(lines, {"ERR Could not find 'icon.png'.", "  . Exporting linux",
+                                        "  . linux export done.", "  . Done exporting!"}));
+    EXPECT_EQ(zip_names(package("_linux")).front(), "Game");  // no Game.png
+}
+
+TEST_F(Export, ATitleTooLongForItsLengthFieldStopsTheExport) {
+    write("game_export_info", "> package: Game\n> title: " + std::string(70000, 't') + "\ninclude : lua : game\n");
+    logged(parse_export_info);
+    const std::vector<std::string> lines = run_export({"linux"});
+    EXPECT_TRUE(appear_in_order(
+        lines, {"ERR Export failed: The title is 70000 bytes long; a packed project holds at most 65535."}));
+    EXPECT_FALSE(exists("Game_exports"));
+}
+
+// The developer tools of the engine archive: the builder reads its sources
+// from the folder it runs in and writes "../zelto.zlt".
+TEST_F(Export, EngineArchiveBuilderStoresEveryBlockUnderItsKey) {
+    const std::pair<const char*, const char*> sources[] = {
+        {"export_exe", "ZELTO_EXPORT.exe"},         {"export_exe_sl", "ZELTO_EXPORT_SL.exe"},
+        {"export_mac", "ZELTO_EXPORT_MAC"},         {"export_mac_sl", "ZELTO_EXPORT_MAC_SL"},
+        {"export_linux", "ZELTO_EXPORT_LINUX"},     {"export_linux_sl", "ZELTO_EXPORT_LINUX_SL"},
+        {"sdl3_dll", "SDL3.dll"},                   {"steam_api_dll", "steam_api.dll"},
+        {"discord_game_sdk_dll", "discord_game_sdk.dll"}, {"sdl3_dylib", "libSDL3.0.dylib"},
+        {"freetype_dylib", "libfreetype.6.dylib"},  {"steam_api_dylib", "libsteam_api.dylib"},
+        {"sdl3_so", "libSDL3.so.0"},                {"steam_api_so", "libsteam_api.so"},
+        {"manual", "man.dat"},
+    };
+    for (const auto& [key, file] : sources) write(std::string("tools/") + file, std::string("bytes of ") + key);
+    logged([] { close_dat("zelto"); });
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir / "tools");
+    set_current_dir((dir / "tools").string());
+    const std::vector<std::string> lines = logged([] {
+        build_engine_archive();
+        log_archive_locations();
+    });
+    fs::current_path(previous);
+    set_current_dir(dir.string());
+    EXPECT_TRUE(appear_in_order(lines, {"  . Making zelto.zlt file.", "  . Adding manual.", "  . Adding Zelto exports.",
+                                        "  . Adding DLL files.", "  . Adding dylib files.", "  . Adding so files.",
+                                        "  . All done!", "  . " + (dir / "zelto.zlt").string(), "  . done!"}));
+    std::string built = path("zelto.zlt");
+    logged([&] { open_dat(built, "check"); });
+    for (const auto& [key, file] : sources) EXPECT_EQ(getdat("check", key), std::string("bytes of ") + key) << key;
+    logged([] { close_dat("check"); });
 }
 
 TEST(ExportHelpers, FoldersOrderParentsFirstAndTypesTheirExtension) {
