@@ -18,7 +18,7 @@ namespace {
 const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 
 // The examples the tests below run.
-const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader", "audio", "online"};
+const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader", "audio", "online", "export"};
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -233,4 +233,21 @@ TEST_F(ExampleGame, OnlinePlaysOfflineWithoutTheServices) {
         << r.log;
     // The first frame's bar spans x 10 to 11 in colour 8 over the background 1.
     EXPECT_EQ(logged_pixels(r), (std::vector<int>{8, 8, 1, 1}));
+}
+
+// The export list lies beside the game and names a package, yet export stops
+// before reading it: a game can't export, and writes nothing.
+TEST_F(ExampleGame, ExportStopsWithoutAPackageName) {
+    pack_example("export");
+    write_disk_file("main_export_info", read_source(examples_dir / "export" / "main_export_info"));
+    GameRun r = run();
+    EXPECT_FALSE(r.timed_out);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . Exporting for Linux and Windows...",
+                                       "ERR Can't export without a package name in export info."}))
+        << r.log;
+    EXPECT_EQ(find_line(lines, "  . not reached: the error above stops the game"), -1);
+    EXPECT_EQ(r.log.find("treating"), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(dir))
+        EXPECT_FALSE(entry.path().filename().string().ends_with("_exports")) << entry.path();
 }
