@@ -1,18 +1,10 @@
 #include "tools/exe_icon.h"
 
 #include "core/log.h"
+#include "tools/le_bytes.h"
 #include "tools/pe_resources.h"
 
 namespace {
-
-void put16(std::string& b, size_t at, uint32_t v) {
-    b[at] = char(v);
-    b[at + 1] = char(v >> 8);
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
 
 constexpr size_t bitmap_header_size = 40;
 bool is_transparent(const uint8_t* pixel) { return pixel[3] < 128; }
@@ -23,11 +15,11 @@ std::string make_icon_resource(const uint8_t* rgba, uint32_t width, uint32_t hei
     const size_t colour_stride = (24 * size_t(width) + 31) / 32 * 4;
     const size_t mask_stride = (size_t(width) + 31) / 32 * 4;
     std::string block(bitmap_header_size + (colour_stride + mask_stride) * height, '\0');
-    put32(block, 0, bitmap_header_size);
-    put32(block, 4, width);
-    put32(block, 8, 2 * height);  // the colour rows and the mask rows together
-    put16(block, 12, 1);          // planes
-    put16(block, 14, 24);         // bits per pixel
+    write_le32(block, 0, bitmap_header_size);
+    write_le32(block, 4, width);
+    write_le32(block, 8, 2 * height);  // the colour rows and the mask rows together
+    write_le16(block, 12, 1);          // planes
+    write_le16(block, 14, 24);         // bits per pixel
     uint8_t* colour = reinterpret_cast<uint8_t*>(block.data()) + bitmap_header_size;
     uint8_t* mask = colour + colour_stride * height;
     for (uint32_t r = 0; r < height; ++r) {

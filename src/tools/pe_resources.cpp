@@ -5,6 +5,7 @@
 #include "files/paths.h"
 #include "platform/read_file.h"
 #include "platform/write_file.h"
+#include "tools/le_bytes.h"
 
 namespace {
 
@@ -17,16 +18,6 @@ constexpr uint32_t subdirectory_flag = 0x80000000u;
 // A tree larger than this is not a resource tree of any real executable.
 constexpr size_t entry_budget = 1 << 16;
 
-uint16_t le16(const std::string& b, size_t at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
-uint32_t le32(const std::string& b, size_t at) { return uint32_t(le16(b, at)) | uint32_t(le16(b, at + 2)) << 16; }
-void put16(std::string& b, size_t at, uint32_t v) {
-    b[at] = char(v);
-    b[at + 1] = char(v >> 8);
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
 uint64_t align_up(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 bool is_power_of_two(uint32_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
@@ -45,34 +36,34 @@ struct PeLayout {
     uint32_t section_alignment = 0, file_alignment = 0, size_of_headers = 0;
     std::vector<Section> sections;
 
-    uint32_t directory_rva(size_t index, const std::string& file) const { return le32(file, directories + 8 * index); }
+    uint32_t directory_rva(size_t index, const std::string& file) const { return read_le32(file, directories + 8 * index); }
     uint32_t directory_size(size_t index, const std::string& file) const {
-        return le32(file, directories + 8 * index + 4);
+        return read_le32(file, directories + 8 * index + 4);
     }
 };
 
 bool read_layout(const std::string& file, PeLayout& layout) {
     const size_t size = file.size();
     if (size < 64 || file[0] != 'M' || file[1] != 'Z') return false;
-    const size_t pe = le32(file, 0x3C);
+    const size_t pe = read_le32(file, 0x3C);
     if (pe > size || size - pe < 24 || file.compare(pe, 4, std::string("PE\0\0", 4)) != 0) return false;
-    const size_t section_count = le16(file, pe + 6);
-    const size_t optional_size = le16(file, pe + 20);
+    const size_t section_count = read_le16(file, pe + 6);
+    const size_t optional_size = read_le16(file, pe + 20);
     layout.optional = pe + 24;
     if (size - layout.optional < optional_size || optional_size < 2) return false;
-    const uint16_t magic = le16(file, layout.optional);
+    const uint16_t magic = read_le16(file, layout.optional);
     const size_t count_field = magic == 0x10b ? 92 : magic == 0x20b ? 108 : 0;
     if (count_field == 0 || optional_size < count_field + 4) return false;
-    layout.directory_count = le32(file, layout.optional + count_field);
+    layout.directory_count = read_le32(file, layout.optional + count_field);
     layout.directories = layout.optional + count_field + 4;
     // The resource directory must be one of the directories the header holds.
     if (layout.directory_count <= resource_directory ||
         (optional_size - count_field - 4) / 8 < std::min<uint64_t>(layout.directory_count, 16))
         return false;
     layout.directory_count = std::min<uint32_t>(layout.directory_count, 16);
-    layout.section_alignment = le32(file, layout.optional + 32);
-    layout.file_alignment = le32(file, layout.optional + 36);
-    layout.size_of_headers = le32(file, layout.optional + 60);
+    layout.section_alignment = read_le32(file, layout.optional + 32);
+    layout.file_alignment = read_le32(file, layout.optional + 36);
+    layout.size_of_headers = read_le32(file, layout.optional + 60);
     if (!is_power_of_two(layout.section_alignment) || !is_power_of_two(layout.file_alignment) ||
         layout.section_alignment > (1u << 28) || layout.file_alignment > (1u << 28))
         return false;
@@ -81,7 +72,7 @@ bool read_layout(const std::string& file, PeLayout& layout) {
     layout.sections.clear();
     for (size_t i = 0; i < section_count; ++i) {
         const size_t h = layout.section_table + i * section_header_size;
-        layout.sections.push_back({h, le32(file, h + 8), le32(file, h + 12), le32(file, h + 16), le32(file, h + 20)});
+        layout.sections.push_back({h, read_le32(file, h + 8), read_le32(file, h + 12), read_le32(file, h + 16), read_le32(file, h + 20)});
     }
     return true;
 }
@@ -121,22 +112,22 @@ struct TreeReader {
         const uint32_t offset = field & ~subdirectory_flag;
         const size_t length_at = at(offset, 2);
         if (length_at == std::string::npos) return false;
-        const size_t length = le16(file, length_at);
+        const size_t length = read_le16(file, length_at);
         const size_t text_at = at(uint64_t(offset) + 2, 2 * uint64_t(length));
         if (text_at == std::string::npos) return false;
-        for (size_t i = 0; i < length; ++i) key.name.push_back(char16_t(le16(file, text_at + 2 * i)));
+        for (size_t i = 0; i < length; ++i) key.name.push_back(char16_t(read_le16(file, text_at + 2 * i)));
         return true;
     }
 
     bool read_data(uint32_t offset, PeResource& resource) {
         const size_t entry = at(offset, 16);
         if (entry == std::string::npos) return false;
-        const uint32_t size = le32(file, entry + 4);
-        const size_t data = file_offset_of(layout, file, le32(file, entry), size);
+        const uint32_t size = read_le32(file, entry + 4);
+        const size_t data = file_offset_of(layout, file, read_le32(file, entry), size);
         if (data == std::string::npos || size > data_left) return false;
         data_left -= size;
         resource.data.assign(file, data, size);
-        resource.codepage = le32(file, entry + 8);
+        resource.codepage = read_le32(file, entry + 8);
         return true;
     }
 
@@ -144,14 +135,14 @@ struct TreeReader {
     bool read_directory(uint32_t offset, int level, PeResource& path) {
         const size_t header = at(offset, 16);
         if (header == std::string::npos) return false;
-        const size_t count = size_t(le16(file, header + 12)) + le16(file, header + 14);
+        const size_t count = size_t(read_le16(file, header + 12)) + read_le16(file, header + 14);
         if (count > entries_left) return false;
         entries_left -= count;
         const size_t entries = at(uint64_t(offset) + 16, 8 * uint64_t(count));
         if (entries == std::string::npos) return false;
         for (size_t i = 0; i < count; ++i) {
-            const uint32_t name_field = le32(file, entries + 8 * i);
-            const uint32_t target = le32(file, entries + 8 * i + 4);
+            const uint32_t name_field = read_le32(file, entries + 8 * i);
+            const uint32_t target = read_le32(file, entries + 8 * i + 4);
             ResourceKey& key = level == 0 ? path.type : level == 1 ? path.name : path.language;
             if (!read_key(name_field, key)) return false;
             const bool subdirectory = target & subdirectory_flag;
@@ -240,27 +231,27 @@ std::string write_tree(const std::vector<PeResource>& resources, uint32_t va) {
         if (!key.named) return key.id & ~subdirectory_flag;
         const size_t at = out.size();
         out.append(2 + 2 * key.name.size(), '\0');
-        put16(out, at, uint32_t(key.name.size()));
-        for (size_t i = 0; i < key.name.size(); ++i) put16(out, at + 2 + 2 * i, key.name[i]);
+        write_le16(out, at, uint32_t(key.name.size()));
+        for (size_t i = 0; i < key.name.size(); ++i) write_le16(out, at + 2 + 2 * i, key.name[i]);
         return uint32_t(at) | subdirectory_flag;
     };
     for (Node* d : directories) {
         size_t named = 0;
         for (const Node& child : d->children) named += child.key.named;
-        put16(out, d->offset + 12, uint32_t(named));
-        put16(out, d->offset + 14, uint32_t(d->children.size() - named));
+        write_le16(out, d->offset + 12, uint32_t(named));
+        write_le16(out, d->offset + 14, uint32_t(d->children.size() - named));
         for (size_t i = 0; i < d->children.size(); ++i) {
             const Node& child = d->children[i];
             const uint32_t name_field = put_name(child.key);
-            put32(out, d->offset + 16 + 8 * i, name_field);
-            put32(out, d->offset + 20 + 8 * i, uint32_t(child.offset) | (child.resource ? 0 : subdirectory_flag));
+            write_le32(out, d->offset + 16 + 8 * i, name_field);
+            write_le32(out, d->offset + 20 + 8 * i, uint32_t(child.offset) | (child.resource ? 0 : subdirectory_flag));
         }
     }
     for (Node* leaf : leaves) {
         out.resize(align_up(out.size(), 8), '\0');
-        put32(out, leaf->offset, va + uint32_t(out.size()));
-        put32(out, leaf->offset + 4, uint32_t(leaf->resource->data.size()));
-        put32(out, leaf->offset + 8, leaf->resource->codepage);
+        write_le32(out, leaf->offset, va + uint32_t(out.size()));
+        write_le32(out, leaf->offset + 4, uint32_t(leaf->resource->data.size()));
+        write_le32(out, leaf->offset + 8, leaf->resource->codepage);
         out += leaf->resource->data;
     }
     return out;
@@ -353,28 +344,28 @@ bool rebuild_pe_resources(const std::string& file, const std::vector<PeResource>
     const size_t h = target.header;
     if (reused < 0) {
         out.replace(h, 8, std::string(".rsrc\0\0\0", 8));
-        put32(out, h + 12, target.va);
-        put32(out, h + 20, target.raw_pointer);
-        put32(out, h + 36, 0x40000040u);  // initialised data, readable
-        put16(out, layout.optional - 20 + 2, uint32_t(section_count));
+        write_le32(out, h + 12, target.va);
+        write_le32(out, h + 20, target.raw_pointer);
+        write_le32(out, h + 36, 0x40000040u);  // initialised data, readable
+        write_le16(out, layout.optional - 20 + 2, uint32_t(section_count));
     }
-    put32(out, h + 8, uint32_t(section.size()));
-    put32(out, h + 16, uint32_t(raw_size));
+    write_le32(out, h + 8, uint32_t(section.size()));
+    write_le32(out, h + 16, uint32_t(raw_size));
 
     const size_t o = layout.optional;
-    put32(out, o + 8, le32(out, o + 8) + uint32_t(raw_size) - (reused >= 0 ? target.raw_size : 0u));
-    put32(out, o + 56, uint32_t(align_up(std::max(image_end, section_end), layout.section_alignment)));
-    put32(out, layout.directories + 8 * resource_directory, target.va);
-    put32(out, layout.directories + 8 * resource_directory + 4, uint32_t(section.size()));
+    write_le32(out, o + 8, read_le32(out, o + 8) + uint32_t(raw_size) - (reused >= 0 ? target.raw_size : 0u));
+    write_le32(out, o + 56, uint32_t(align_up(std::max(image_end, section_end), layout.section_alignment)));
+    write_le32(out, layout.directories + 8 * resource_directory, target.va);
+    write_le32(out, layout.directories + 8 * resource_directory + 4, uint32_t(section.size()));
     if (layout.directory_count > certificate_directory) {
         const size_t field = layout.directories + 8 * certificate_directory;
-        const uint32_t certificate = le32(out, field);
+        const uint32_t certificate = read_le32(out, field);
         if (certificate != 0 && certificate >= overlay)
-            put32(out, field, uint32_t(certificate + (target.raw_pointer + raw_size - overlay)));
+            write_le32(out, field, uint32_t(certificate + (target.raw_pointer + raw_size - overlay)));
     }
-    if (le32(out, o + 64) != 0) {
-        put32(out, o + 64, 0);
-        put32(out, o + 64, pe_checksum(out));
+    if (read_le32(out, o + 64) != 0) {
+        write_le32(out, o + 64, 0);
+        write_le32(out, o + 64, pe_checksum(out));
     }
     return true;
 }

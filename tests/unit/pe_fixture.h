@@ -15,16 +15,13 @@
 #include <type_traits>
 #include <vector>
 
+#include "tools/le_bytes.h"
+
 namespace pe_fixture {
 
-inline void put16(std::string& b, size_t at, uint32_t v) {
-    b[at] = char(v);
-    b[at + 1] = char(v >> 8);
-}
-inline void put32(std::string& b, size_t at, uint32_t v) {
-    put16(b, at, v);
-    put16(b, at + 2, v >> 16);
-}
+inline void put16(std::string& b, size_t at, uint32_t v) { write_le16(b, at, v); }
+inline void put32(std::string& b, size_t at, uint32_t v) { write_le32(b, at, v); }
+// The reader's own: bounds-checked, so a wrong offset throws instead of reading past the end.
 inline uint32_t get16(const std::string& b, size_t at) { return uint8_t(b.at(at)) | uint8_t(b.at(at + 1)) << 8; }
 inline uint32_t get32(const std::string& b, size_t at) { return get16(b, at) | get16(b, at + 2) << 16; }
 
