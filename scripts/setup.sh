@@ -11,6 +11,8 @@ packages=(
   # Test sounds come from encoders independent of our decoders.
   sox libsox-fmt-all lame espeak-ng
   xvfb xauth
+  # Export's tests: MinGW builds small Windows executables and icoutils reads
+  # their icons back; unzip and Python read the packages.
   gcc-mingw-w64-i686 binutils-mingw-w64-i686 icoutils unzip python3
 )
 
