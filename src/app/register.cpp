@@ -30,6 +30,8 @@
 #include "graphics/shapes_lua.h"
 #include "graphics/sprites_lua.h"
 #include "graphics/surfaces_lua.h"
+#include "input/input_ids_lua.h"
+#include "input/labels_lua.h"
 #include "lua/bind.h"
 #include "lua/host.h"
 #include "lua/host_lua.h"
@@ -104,9 +106,9 @@ const RegistrationStep registration_order[] = {
     global("newbnk", bound<l_newbnk>), global("delbnk", bound<l_delbnk>), global("expbnk", bound<l_expbnk>),
     global("bank", bound<l_bank>), global("bnksize", bound<l_bnksize>), global("bset", bound<l_bset>),
     global("bget", bound<l_bget>),
-    absent("quit"), absent("quitting"), absent("controls"), absent("defbtn"), absent("inpnum"), absent("btn"),
+    absent("quit"), absent("quitting"), absent("controls"), absent("defbtn"), global("inpnum", bound<l_inpnum>), absent("btn"),
     absent("btnp"), absent("btnr"), absent("btnv"), absent("btnclr"), absent("allinputs"), absent("usingctrlr"),
-    absent("btnlbl"), absent("btnlbls"), absent("txtinp"), absent("catchtxt"), absent("catchinput"),
+    global("btnlbl", bound<l_btnlbl>), global("btnlbls", bound<l_btnlbls>), absent("txtinp"), absent("catchtxt"), absent("catchinput"),
     absent("mouse"), absent("ctrlr"), absent("rumble"),
     global("zelto_step", bound<l_zelto_step>),
     global("export", bound<l_export>),

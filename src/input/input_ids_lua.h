@@ -1,0 +1,6 @@
+// Lua global of input ids: inpnum.
+#pragma once
+
+#include <lua.hpp>
+
+int l_inpnum(lua_State* L);
