@@ -30,8 +30,13 @@
 #include "graphics/shapes_lua.h"
 #include "graphics/sprites_lua.h"
 #include "graphics/surfaces_lua.h"
+#include "input/controllers_lua.h"
 #include "input/input_ids_lua.h"
+#include "input/input_lua.h"
 #include "input/labels_lua.h"
+#include "input/mouse_lua.h"
+#include "input/players_lua.h"
+#include "input/text_input_lua.h"
 #include "lua/bind.h"
 #include "lua/host.h"
 #include "lua/host_lua.h"
@@ -106,10 +111,14 @@ const RegistrationStep registration_order[] = {
     global("newbnk", bound<l_newbnk>), global("delbnk", bound<l_delbnk>), global("expbnk", bound<l_expbnk>),
     global("bank", bound<l_bank>), global("bnksize", bound<l_bnksize>), global("bset", bound<l_bset>),
     global("bget", bound<l_bget>),
-    absent("quit"), absent("quitting"), absent("controls"), absent("defbtn"), global("inpnum", bound<l_inpnum>), absent("btn"),
-    absent("btnp"), absent("btnr"), absent("btnv"), absent("btnclr"), absent("allinputs"), absent("usingctrlr"),
-    global("btnlbl", bound<l_btnlbl>), global("btnlbls", bound<l_btnlbls>), absent("txtinp"), absent("catchtxt"), absent("catchinput"),
-    absent("mouse"), absent("ctrlr"), absent("rumble"),
+    global("quit", bound<l_quit>), global("quitting", bound<l_quitting>), global("controls", bound<l_controls>),
+    global("defbtn", bound<l_defbtn>), global("inpnum", bound<l_inpnum>), global("btn", bound<l_btn>),
+    global("btnp", bound<l_btnp>), global("btnr", bound<l_btnr>), global("btnv", bound<l_btnv>),
+    global("btnclr", bound<l_btnclr>), global("allinputs", bound<l_allinputs>),
+    global("usingctrlr", bound<l_usingctrlr>), global("btnlbl", bound<l_btnlbl>), global("btnlbls", bound<l_btnlbls>),
+    global("txtinp", bound<l_txtinp>), global("catchtxt", bound<l_catchtxt>),
+    global("catchinput", bound<l_catchinput>), global("mouse", bound<l_mouse>), global("ctrlr", bound<l_ctrlr>),
+    global("rumble", bound<l_rumble>),
     global("zelto_step", bound<l_zelto_step>),
     global("export", bound<l_export>),
     global("restype", bound<l_restype>),

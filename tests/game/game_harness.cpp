@@ -228,6 +228,13 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+std::vector<std::string> problem_lines(const GameRun& run) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_of(run.log))
+        if ((line.starts_with(" !! ") || line.starts_with("ERR ")) && line != reset_lock_warning) found.push_back(line);
+    return found;
+}
+
 int find_line(const std::vector<std::string>& lines, const std::string& line, int from) {
     for (int i = from; i < int(lines.size()); ++i)
         if (lines[i] == line) return i;

@@ -78,6 +78,13 @@ private:
 // The log's lines, each without its line end.
 std::vector<std::string> lines_of(const std::string& text);
 
+// Every run's reset logs this while no window exists yet: the reset sets
+// the mouse lock of the current window to none.
+inline constexpr const char* reset_lock_warning = " !! You need an existing window for mouse('lock') to do anything.";
+
+// The log's warning and error lines, less the reset's lock warning.
+std::vector<std::string> problem_lines(const GameRun& run);
+
 // The index of the first line equal to `line` at or after `from`, or -1.
 int find_line(const std::vector<std::string>& lines, const std::string& line, int from = 0);
 

@@ -48,7 +48,7 @@ TEST_F(GameTest, NormalRunLogsStartupRunAndShutdownInOrder) {
     EXPECT_EQ(lines[first + 6], "  . Using Lua 5.1.4");
 
     EXPECT_EQ(slice(lines, "  . All systems initialized.", "  . Running..."),
-              (std::vector<std::string>{"  . All systems initialized.", "  . ", "  . Running..."}));
+              (std::vector<std::string>{"  . All systems initialized.", "  . ", reset_lock_warning, "  . Running..."}));
     EXPECT_TRUE(lines_in_order(lines, {"  . Running...", "  . top level", "  . init", "  . update",
                                        "  . Quitting required.", "  . draw", "  . main loop exit", "  . ",
                                        "  . Initiating shutdown."}));

@@ -11,13 +11,6 @@ namespace {
 const char* join_lua =
     "function j(a, b, c, d) return tostr(a) .. ',' .. tostr(b) .. ',' .. tostr(c) .. ',' .. tostr(d) end\n";
 
-std::vector<std::string> problems(const GameRun& r) {
-    std::vector<std::string> found;
-    for (const std::string& line : lines_of(r.log))
-        if (line.starts_with("ERR ") || line.starts_with(" !! ")) found.push_back(line);
-    return found;
-}
-
 TEST_F(GameTest, WinspecReadsAndWritesEverySetting) {
     write_main(std::string(join_lua) + R"(
 function _init()
@@ -67,7 +60,7 @@ end
 )");
     const GameRun r = run();
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     EXPECT_TRUE(lines_in_order(
         lines_of(r.log),
         {"  . no window ,,,nil", "  . no window false,-1,false,-1", "  . no window smode ,0,0,nil",
@@ -183,7 +176,7 @@ winspec('on_close', false)
 log('cleared ' .. tostr(___winclose_main_foo))
 )");
     const GameRun r = run();
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . without window true", "  . set true", "  . cleared nil"}));
 }
 
@@ -281,7 +274,7 @@ end
 )");
     const GameRun r = run_under_xvfb();
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     EXPECT_TRUE(lines_in_order(lines_of(r.log),
                                {"  . before borderless main 30,40,80,40 -1 false",
                                 "  . keyed borderless main 30,40,80,40 0 false",
@@ -322,7 +315,7 @@ end
 )lua");
     const GameRun r = run_under_xvfb();
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . winspec('wmode', 'borderless') 100,120,32,32",
                                                  "  . winspec('wmode', 'borderless') 100,120,32,32",
                                                  "  . winspec('wmode', 'fixed') 100,120,32,32",

@@ -79,12 +79,6 @@ protected:
         return false;
     }
 
-    static std::vector<std::string> problems(const GameRun& r) {
-        std::vector<std::string> found;
-        for (const std::string& line : lines_of(r.log))
-            if (line.starts_with(" !! ") || line.starts_with("ERR ")) found.push_back(line);
-        return found;
-    }
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -110,7 +104,7 @@ TEST_F(WindowGame, NewwinMakesASelectedScreenTarget) {
                                 "  . Created new window 'main'.", "  . true", "  . screen 160x90 target nil",
                                 "  . memory 14400 in _zelto_", "  . Initiating shutdown.",
                                 "  . Deleting window 'main'."}));
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     const Frame frame = last_frame(1);
     EXPECT_EQ(frame.width, 320) << "scale 2 by default";
     EXPECT_EQ(frame.height, 180);
@@ -146,7 +140,7 @@ TEST_F(WindowGame, WindowAndScreenModesGiveTheirSizes) {
     write_main(code);
     GameRun r = run(30, save_frames);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{}) << "an unknown window mode is \"fixed\" without a message";
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{}) << "an unknown window mode is \"fixed\" without a message";
     const std::vector<std::string> lines = lines_of(r.log);
     n = 0;
     for (const Case& c : cases) {
@@ -229,7 +223,7 @@ TEST_F(WindowGame, ErrorsStopTheGame) {
         write_main(std::string("function _init()\n  ") + c.call + "\n  log('went on')\nend\n");
         GameRun r = run();
         EXPECT_EQ(r.exit_status, 1) << c.call;
-        EXPECT_TRUE(has_line_starting(r, c.error)) << c.call << " logged " << joined(problems(r));
+        EXPECT_TRUE(has_line_starting(r, c.error)) << c.call << " logged " << joined(problem_lines(r));
         EXPECT_EQ(find_line(lines_of(r.log), "  . went on"), -1) << c.call << " must stop the game";
     }
 }
@@ -258,7 +252,7 @@ TEST_F(WindowGame, AWindowGoneDuringItsOwnResizeEventLeavesNewwinWhole) {
                    "end\n");
         GameRun r = run();
         EXPECT_EQ(r.exit_status, 0) << r.log;
-        EXPECT_EQ(problems(r), std::vector<std::string>{});
+        EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
         EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Deleting window 'b'.", "  . made b true",
                                                      std::string("  . current ") + c.current}));
     }
@@ -279,7 +273,7 @@ TEST_F(WindowGame, PresentedPixelsGoThroughTheMapAndThePaletteWithBarsAround) {
         "end\n");
     GameRun r = run(20, save_frames);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     const Frame frame = last_frame(1);
     ASSERT_EQ(frame.width, 1024);
     ASSERT_EQ(frame.height, 768);
