@@ -10,7 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Test sounds come from encoders independent of our decoders.
   sox libsox-fmt-all lame espeak-ng
-  xvfb xauth
+  # Input's game tests drive real keys and the mouse on Xvfb.
+  xvfb xauth xdotool
   # Export's tests: MinGW builds small Windows executables and icoutils reads
   # their icons back; unzip and Python read the packages.
   gcc-mingw-w64-i686 binutils-mingw-w64-i686 icoutils unzip python3

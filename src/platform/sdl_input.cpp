@@ -37,7 +37,12 @@ GamepadType type_of(SDL_GameControllerType type) {
 
 }  // namespace
 
-void set_input_hints() { SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0"); }
+void set_input_hints() {
+    SDL_SetHint(SDL_HINT_GAMECONTROLLER_USE_BUTTON_LABELS, "0");
+    // Motion in window pixels, as SDL3 reports it: SDL2's renderers would
+    // otherwise rescale it to their logical size (read when each is made).
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+}
 
 void stop_startup_text_input() {
     if (SDL_WasInit(SDL_INIT_VIDEO)) apply_text_input();

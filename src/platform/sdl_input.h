@@ -18,8 +18,9 @@ enum class GamepadType {
     unknown, standard, xbox360, xboxone, ps3, ps4, ps5, switch_pro, joycon_left, joycon_right, joycon_pair,
 };
 
-// Hints that must be set before SDL opens gamepads: buttons by position
-// (A/B/X/Y mean south/east/west/north on every pad).
+// Hints that must be set before SDL opens gamepads and makes renderers:
+// buttons by position (A/B/X/Y mean south/east/west/north on every pad),
+// mouse motion in window pixels.
 void set_input_hints();
 // After video start-up: SDL2 starts text input by itself there.
 void stop_startup_text_input();
