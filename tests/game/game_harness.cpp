@@ -209,15 +209,50 @@ bool GameTest::xvfb_available() { return access(xvfb_run, X_OK) == 0 && access("
 GameRun GameTest::run_under_xvfb(double time_limit_seconds,
                                  const std::vector<std::pair<std::string, std::string>>& env,
                                  const std::vector<std::string>& args) {
+    return run_on_xvfb({}, time_limit_seconds, env, args);
+}
+
+GameRun GameTest::run_on_xvfb(const std::vector<std::string>& launcher, double time_limit_seconds,
+                              const std::vector<std::pair<std::string, std::string>>& env,
+                              const std::vector<std::string>& args) {
     // Parallel tests each search for a free display from a different number.
     const std::string first_display = std::to_string(100 + getpid() % 5000);
     command_prefix = {xvfb_run, "-n", first_display, "-a"};
+    command_prefix.insert(command_prefix.end(), launcher.begin(), launcher.end());
     std::vector<std::pair<std::string, std::string>> settings = {{"SDL_VIDEODRIVER", "x11"},
                                                                  {"LIBGL_ALWAYS_SOFTWARE", "1"}};
     settings.insert(settings.end(), env.begin(), env.end());
     GameRun result = run(time_limit_seconds, settings, args);
     command_prefix.clear();
     return result;
+}
+
+bool GameTest::xdotool_available() { return xvfb_available() && access("/usr/bin/xdotool", X_OK) == 0; }
+
+GameRun GameTest::run_under_xvfb_driven(const std::string& driver, double time_limit_seconds,
+                                        const std::vector<std::pair<std::string, std::string>>& env) {
+    const std::string script = R"sh(game_log="$(dirname "$1")/log.txt"
+"$1" &
+game=$!
+wait_log() {
+  tries=0
+  until grep -qF -- "$1" "$game_log" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ] || ! kill -0 $game 2>/dev/null; then echo "driver: no log line '$1'" >&2; return 1; fi
+    sleep 0.05
+  done
+}
+find_window() {
+  tries=0
+  until win=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$win" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt 600 ] || ! kill -0 $game 2>/dev/null; then echo "driver: no window '$1'" >&2; return 1; fi
+    sleep 0.05
+  done
+}
+)sh" + driver + "\nwait $game\n";
+    write_disk_file("driver.sh", script);
+    return run_on_xvfb({"/bin/sh", (dir / "driver.sh").string()}, time_limit_seconds, env, {});
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -51,6 +51,16 @@ protected:
                            const std::vector<std::pair<std::string, std::string>>& env = {},
                            const std::vector<std::string>& args = {});
     static bool xvfb_available();
+    // run_under_xvfb with a driver: a shell script run on the same X server
+    // beside the game, which it starts itself. The script sees the runtime's
+    // path as $1 and two shell functions, each waiting at most 30 s and only
+    // while the game runs: wait_log TEXT, for a log line containing TEXT,
+    // and find_window NAME, which sets $win to the game's window of that
+    // name. The script ends by waiting for the game. Tests skip themselves
+    // when xdotool_available() is false.
+    GameRun run_under_xvfb_driven(const std::string& driver, double time_limit_seconds = 60,
+                                  const std::vector<std::pair<std::string, std::string>>& env = {});
+    static bool xdotool_available();
 
     // Runs zelto-pack in the game's folder; its exit status, and its error
     // and standard output through `errors` and `output`.
@@ -71,6 +81,11 @@ protected:
     std::filesystem::path data_home; // XDG_DATA_HOME: preference folders land here
 
 private:
+    // run() on a fresh X server, the runtime started through the launcher.
+    GameRun run_on_xvfb(const std::vector<std::string>& launcher, double time_limit_seconds,
+                        const std::vector<std::pair<std::string, std::string>>& env,
+                        const std::vector<std::string>& args);
+
     std::vector<std::string> packed_names;
     std::vector<std::string> command_prefix;  // the runtime is started through this command
 };

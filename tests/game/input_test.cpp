@@ -1,0 +1,99 @@
+// Input in a running game on an X server of its own, driven with xdotool:
+// real key and mouse state through a scaled and offset screen, warping the
+// pointer, cursors from names and pixels, and the input example.
+#include <fstream>
+#include <sstream>
+
+#include "game_harness.h"
+
+namespace {
+
+class InputGame : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        if (!xdotool_available()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    }
+};
+
+TEST_F(InputGame, KeysAndTheMouseThroughAScaledOffsetScreen) {
+    write_main(R"(
+function _init()
+  newwin("w", 100, 50, 2)
+  -- A 300 x 100 window: the 200 x 100 screen sits 50 pixels in.
+  winspec("lay", 10, 10, 300, 100)
+  controls("fire>k:z\nx>m:x\ny>m:y\nclick>m:lb\nwheel>m:scroll:up\nwarp>k:w\nquit>k:escape")
+  log("ready")
+end
+function _update()
+  if btnp("fire") then log("fire " .. tostr(btnv("fire"))) end
+  if btnp("click") then log("click " .. btnv("x") .. " " .. btnv("y")) end
+  if btnp("wheel") then log("wheel") end
+  if btnp("warp") then mouse("setpos", 30, 20) warped = true end
+  if warped and btnv("x") == 30 and btnv("y") == 20 then log("pointer at 30 20") warped = false end
+  if btnp("quit") then stop() end
+end
+)");
+    const GameRun r = run_under_xvfb_driven(R"(
+wait_log ready
+find_window w
+xdotool windowfocus --sync "$win"
+xdotool mousemove --window "$win" 90 30
+xdotool keydown z; wait_log "fire 1"; xdotool keyup z
+xdotool mousedown 1; wait_log "click 20 15"; xdotool mouseup 1
+xdotool click 4; wait_log wheel
+xdotool keydown w; wait_log "pointer at 30 20"; xdotool keyup w
+xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
+)");
+    ASSERT_FALSE(r.timed_out) << r.log;
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . ready", "  . fire 1", "  . click 20 15", "  . wheel",
+                                                 "  . pointer at 30 20", "  . main loop exit"}));
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
+}
+
+TEST_F(InputGame, CursorsByNameAndFromPixels) {
+    write_main(R"(
+function _init()
+  newwin("w", 40, 30, 2)
+  newsrf("arrow", 8, 8)
+  target("arrow") cls(0) rectfill(0, 0, 3, 3, 8) target()
+  mouse("cursor", "arrow", "arrow", 1, 1, 2)
+  mouse("cursor", "arrow")
+  mouse("cursor", "pointer")
+  spritesheet("arrow") sprgrid(4, 4)
+  mouse("cursor", "sprite", 3, 1, 1, 0, 0, 3)
+  mouse("cursor", "sprite")
+  mouse("show", false)
+  log("cursors " .. tostr(mouse("show")))
+  stop()
+end
+)");
+    const GameRun r = run_under_xvfb_driven("");
+    ASSERT_FALSE(r.timed_out) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . cursors false"}));
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
+}
+
+TEST_F(InputGame, TheExampleMovesTheBallWhereTheMouseClicks) {
+    std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/input/main.lua");
+    std::stringstream script;
+    script << in.rdbuf();
+    write_main(script.str());
+    // The window is 480 x 270: screen pixel (50, 20) is at window pixel (150, 60).
+    const GameRun r = run_under_xvfb_driven(R"(
+wait_log "Prompt:"
+find_window input
+xdotool windowfocus --sync "$win"
+xdotool keydown Right; sleep 0.3; xdotool keyup Right
+xdotool mousemove --window "$win" 151 61
+xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
+xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
+)");
+    ASSERT_FALSE(r.timed_out) << r.log;
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Prompt: [space] jump, [\u25C0] left", "  . Ball at 50, 20"}));
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
+}
+
+}  // namespace
