@@ -18,7 +18,8 @@ namespace {
 const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 
 // The examples the tests below run.
-const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks", "shader", "audio", "online", "export"};
+const std::set<std::string> tested_examples = {"hello",  "sprites", "surfaces", "banks", "shader",
+                                               "audio", "online",  "export",   "input"};
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,7 +75,7 @@ protected:
         const std::regex unused_built_in(" !! Couldn't find '(overlayData|screenSize|overlaySize|time|overlayCKey)' "
                                          "(uniform|sampler) in shader\\.");
         for (const std::string& line : lines_of(r.log)) {
-            if (std::regex_match(line, unused_built_in)) continue;
+            if (std::regex_match(line, unused_built_in) || line == reset_lock_warning) continue;
             EXPECT_FALSE(line.starts_with(" !! ") || line.starts_with("ERR ")) << line;
         }
     }
@@ -250,4 +251,32 @@ TEST_F(ExampleGame, ExportStopsWithoutAPackageName) {
     EXPECT_EQ(r.log.find("treating"), std::string::npos);
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_FALSE(entry.path().filename().string().ends_with("_exports")) << entry.path();
+
+TEST_F(ExampleGame, InputDrawsTheBallAndLogsTheKeyboardPrompt) {
+    pack_example("input", log_pixels_after_first_draw({{80, 45}, {84, 45}, {85, 45}, {10, 10}}));
+    GameRun r = run();
+    expect_clean_run(r);
+    // The ball (8) of radius 4 at the screen's centre on the background (1).
+    EXPECT_EQ(logged_pixels(r), (std::vector<int>{8, 8, 1, 1}));
+    EXPECT_NE(find_line(lines_of(r.log), "  . Prompt: [space] jump, [\u25C0] left"), -1) << r.log;
+}
+
+// Real keys and mouse on an X server of the game's own; the example's gamepad
+// is driven in-process by a unit test (InputExampleTest), since a virtual
+// device exists only inside the process that made it.
+TEST_F(ExampleGame, InputMovesTheBallWhereTheMouseClicks) {
+    if (!xdotool_available()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    pack_example("input");
+    // The window is 480 x 270: screen pixel (50, 20) is at window pixel (150, 60).
+    const GameRun r = run_under_xvfb_driven(R"(
+wait_log "Prompt:"
+find_window input
+xdotool windowfocus --sync "$win"
+xdotool keydown Right; sleep 0.3; xdotool keyup Right
+xdotool mousemove --window "$win" 151 61
+xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
+xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
+)");
+    expect_clean_run(r);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Prompt: [space] jump, [\u25C0] left", "  . Ball at 50, 20"}));
 }

@@ -1,9 +1,6 @@
 // Input in a running game on an X server of its own, driven with xdotool:
 // real key and mouse state through a scaled and offset screen, warping the
-// pointer, cursors from names and pixels, and the input example.
-#include <fstream>
-#include <sstream>
-
+// pointer, and cursors from names and pixels.
 #include "game_harness.h"
 
 namespace {
@@ -72,27 +69,6 @@ end
     const GameRun r = run_under_xvfb_driven("");
     ASSERT_FALSE(r.timed_out) << r.log;
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . cursors false"}));
-    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
-}
-
-TEST_F(InputGame, TheExampleMovesTheBallWhereTheMouseClicks) {
-    std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/input/main.lua");
-    std::stringstream script;
-    script << in.rdbuf();
-    write_main(script.str());
-    // The window is 480 x 270: screen pixel (50, 20) is at window pixel (150, 60).
-    const GameRun r = run_under_xvfb_driven(R"(
-wait_log "Prompt:"
-find_window input
-xdotool windowfocus --sync "$win"
-xdotool keydown Right; sleep 0.3; xdotool keyup Right
-xdotool mousemove --window "$win" 151 61
-xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
-xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
-)");
-    ASSERT_FALSE(r.timed_out) << r.log;
-    EXPECT_EQ(r.exit_status, 0) << r.log;
-    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Prompt: [space] jump, [\u25C0] left", "  . Ball at 50, 20"}));
     EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
 }
 

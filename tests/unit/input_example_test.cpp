@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/engine.h"
+#include "app/sequences.h"
 #include "core/time.h"
 #include "files/packed_project.h"
 #include "files/packed_project_format.h"
