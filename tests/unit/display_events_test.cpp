@@ -28,20 +28,6 @@ protected:
         DisplayTest::TearDown();
     }
 
-    void run(const std::string& code) {
-        int status = 0;
-        logged([&] { status = run_lua_string(code); });
-        ASSERT_EQ(status, 0) << code;
-    }
-
-    std::string global_text(const char* name) {
-        lua_State* L = lua_host_state();
-        lua_getglobal(L, name);
-        std::string text = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
-    }
-
     // Queues a window event the way the window system would and runs the pump.
     void send(Window* window, uint8_t kind) { send_to(SDL_GetWindowID(window->sdl_window), kind); }
 

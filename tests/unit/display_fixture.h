@@ -13,6 +13,7 @@
 #include "graphics/palettes.h"
 #include "graphics_fixture.h"
 #include "input/input.h"
+#include "lua/host.h"
 
 // True when `expected` appear in `lines` in this order (others may stand between).
 inline ::testing::AssertionResult lines_contain(const std::vector<std::string>& lines,
@@ -60,6 +61,25 @@ protected:
     void resize_window(Window* window, int width, int height) {
         SDL_SetWindowSize(window->sdl_window, width, height);
         pump_events();
+    }
+
+    // Runs Lua code on the engine's state (which the test made), quietly.
+    void run(const std::string& code) {
+        int status = 0;
+        logged([&] { status = run_lua_string(code); });
+        ASSERT_EQ(status, 0) << code;
+    }
+
+    // A global of the engine's state as text: "nil", "true", "false", or
+    // the Lua text of a string or number.
+    std::string global_text(const char* name) {
+        lua_State* L = lua_host_state();
+        lua_getglobal(L, name);
+        std::string text = lua_isnil(L, -1)       ? "nil"
+                           : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
+                                                  : lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
     }
 
     // The frame's event pump, window events included.

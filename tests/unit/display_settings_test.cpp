@@ -38,14 +38,6 @@ protected:
         return lines;
     }
 
-    std::string global_text(const char* name) {
-        lua_State* L = lua_host_state();
-        lua_getglobal(L, name);
-        std::string text = lua_isnil(L, -1) ? "nil" : lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
-    }
-
     // A close request for the window, as the event pump hands it over.
     std::vector<std::string> close(Window* window) {
         SDL_Event event{};

@@ -133,21 +133,6 @@ protected:
         if (key < length) keys[key] = down ? 1 : 0;
     }
 
-    void run(const std::string& code) {
-        int status = 0;
-        logged([&] { status = run_lua_string(code); });
-        ASSERT_EQ(status, 0) << code;
-    }
-
-    std::string global_text(const char* name) {
-        lua_State* L = lua_host_state();
-        lua_getglobal(L, name);
-        std::string text = lua_isnil(L, -1) ? "nil" : lua_isboolean(L, -1) ? (lua_toboolean(L, -1) ? "true" : "false")
-                                                                             : lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
-    }
-
     std::vector<std::unique_ptr<VirtualPad>> pads;
 };
 
