@@ -20,6 +20,7 @@
 #include "display/windows.h"
 #include "graphics/draw_state.h"
 #include "graphics/surfaces.h"
+#include "input/input.h"
 #include "platform/window_colour_key.h"
 
 namespace {
@@ -221,6 +222,9 @@ void recreate_window(uint32_t flag, bool remove) {
     int x = 0, y = 0, w = 0, h = 0;
     SDL_GetWindowPosition(window->sdl_window, &x, &y);
     SDL_GetWindowSize(window->sdl_window, &w, &h);
+    // Input keeps its records of the window under the SDL window's id.
+    SDL_Window* const old_sdl = window->sdl_window;
+    const uint32_t old_id = SDL_GetWindowID(old_sdl);
 
     // Until the new window works the record holds none of these: a window
     // whose rebuilding failed is neither presented nor drawn to by SDL.
@@ -239,6 +243,7 @@ void recreate_window(uint32_t flag, bool remove) {
     }
     if (flags & SDL_WINDOW_OPENGL) {
         window->sdl_window = sdl;
+        input_window_recreated(window, old_id, old_sdl);
         return;
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, 0);
@@ -260,6 +265,7 @@ void recreate_window(uint32_t flag, bool remove) {
     window->sdl_window = sdl;
     window->renderer = renderer;
     window->screen_texture = screen_texture;
+    input_window_recreated(window, old_id, old_sdl);
     if (window->overlay)
         window->overlay_texture = make_window_texture(renderer, window->overlay->width, window->overlay->height, true);
 

@@ -225,6 +225,19 @@ void input_window_created(Window* window) {
         if (!player.window) player.window = window;
 }
 
+void input_window_recreated(Window* window, uint32_t old_id, SDL_Window* old_sdl_window) {
+    const uint32_t key = window_key(window);
+    auto& mice = mouse_state_map();
+    if (const auto old = mice.find(old_id); old != mice.end() && key != 0) {
+        const MouseState moved = old->second;
+        mice.erase(old);
+        mice[key] = moved;
+    }
+    move_window_text_input(old_id, old_sdl_window, window);
+    if (window_relative_mouse_mode(old_sdl_window)) set_window_relative_mouse_mode(window->sdl_window, true);
+    forget_window_input(old_sdl_window);
+}
+
 void input_window_destroyed(Window* window) {
     for (auto& [id, player] : player_map())
         if (player.window == window) player.window = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+struct SDL_Window;
 struct Window;
 
 using TextCallback = void (*)(const std::string& text);
@@ -28,3 +29,6 @@ void deliver_text_input(uint32_t window_id, const std::string& text);
 void clear_text_input(bool callbacks_too);
 void move_windowless_text_catch(Window* window);
 void forget_window_text_input(Window* window);
+// The window's SDL window was rebuilt: its record and callback move from
+// the old id, and text input goes on where it was on.
+void move_window_text_input(uint32_t old_id, SDL_Window* old_sdl_window, Window* window);

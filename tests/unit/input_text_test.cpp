@@ -1,6 +1,8 @@
 // Text input (catches polled per window, callbacks, the window-less record)
 // and input catches for each device.
+#include "display/window_modes.h"
 #include "input/input_catch.h"
+#include "input/mouse.h"
 #include "input/text_input.h"
 #include "input_fixture.h"
 
@@ -86,6 +88,27 @@ TEST_F(TextTest, CallbackFirstThenTheCatch) {
     type(w, "s");
     pump();
     EXPECT_EQ(global_text("seen"), "q|nil;r|q;");
+}
+
+TEST_F(TextTest, ARebuiltWindowKeepsItsTextMouseAndLock) {
+    Window* w = make_window("w", 8, 8, 1, "resize", "intscale");
+    ASSERT_TRUE(w);
+    run("seen = '' txtinp(function(t) seen = seen .. t end) catchtxt(true)");
+    logged([] {
+        set_mouse_lock(2);
+        set_mouse_track_unfocused(true);
+    });
+    const uint32_t old_id = SDL_GetWindowID(w->sdl_window);
+    logged([] { recreate_window(SDL_WINDOW_BORDERLESS, false); });
+    ASSERT_NE(SDL_GetWindowID(w->sdl_window), old_id);
+    EXPECT_TRUE(window_text_input_active(w->sdl_window));
+    EXPECT_EQ(get_mouse_lock(), 2);
+    EXPECT_TRUE(mouse_track_unfocused());
+    EXPECT_EQ(mouse_state_map().count(old_id), 0u);
+    type(w, "on");
+    pump();
+    EXPECT_EQ(global_text("seen"), "on");
+    EXPECT_EQ(catch_text(true), "on");
 }
 
 TEST_F(TextTest, AFailingCallbackLogsItsMessageAsAnError) {
