@@ -9,8 +9,6 @@
 
 namespace {
 
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
-
 uint32_t arg_controller(lua_State* L, int index) { return uint32_t(arg_trunc32(L, index)); }
 
 int ctrlr_get(lua_State* L, const std::string& spec) {

@@ -11,8 +11,7 @@ int l_btnlbl(lua_State* L) {
     const int32_t index = n >= 3 ? arg_trunc32(L, 3) : -1;
     const int32_t part = n >= 4 ? arg_trunc32(L, 4) : -1;
     const bool decorate = n >= 5 ? arg_bool(L, 5) : true;
-    const std::string label = utf16_to_utf8(button_label(arg_string(L, 1), player, index, part, decorate));
-    lua_pushlstring(L, label.data(), label.size());
+    push_text(L, utf16_to_utf8(button_label(arg_string(L, 1), player, index, part, decorate)));
     return 1;
 }
 
@@ -21,12 +20,9 @@ int l_btnlbls(lua_State* L) {
     const int32_t player = n >= 2 ? arg_trunc32(L, 2) : 0;
     const int32_t part = n >= 3 ? arg_trunc32(L, 3) : -1;
     const bool decorate = n >= 4 ? arg_bool(L, 4) : true;
-    const std::vector<std::u16string> labels = button_labels(arg_string(L, 1), player, part, decorate);
-    lua_createtable(L, int(labels.size()), 0);
-    for (size_t i = 0; i < labels.size(); ++i) {
-        const std::string label = utf16_to_utf8(labels[i]);
-        lua_pushlstring(L, label.data(), label.size());
-        lua_rawseti(L, -2, int(i + 1));
-    }
+    std::vector<std::string> texts;
+    for (const std::u16string& label : button_labels(arg_string(L, 1), player, part, decorate))
+        texts.push_back(utf16_to_utf8(label));
+    push_text_list(L, texts);
     return 1;
 }

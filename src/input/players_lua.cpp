@@ -9,8 +9,6 @@ namespace {
 
 int32_t arg_player(lua_State* L, int index) { return arg_count(L) >= index ? arg_trunc32(L, index) : 0; }
 
-void push_text(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
-
 }  // namespace
 
 int l_controls(lua_State* L) {

@@ -30,7 +30,7 @@ int l_txtinp(lua_State* L) {
 int l_catchtxt(lua_State* L) {
     const std::string text = catch_text(arg_bool(L, 1));
     if (text.empty()) return 0;
-    lua_pushlstring(L, text.data(), text.size());
+    push_text(L, text);
     return 1;
 }
 
@@ -39,7 +39,7 @@ int l_catchinput(lua_State* L) {
     int32_t device = asked;
     const std::string caught = catch_input(device);
     if (caught.empty()) return 0;
-    lua_pushlstring(L, caught.data(), caught.size());
+    push_text(L, caught);
     if (asked == 0 && device != 0) {
         lua_pushinteger(L, device);
         return 2;

@@ -34,13 +34,6 @@ protected:
         std::memcpy(samples.data(), raw.data(), samples.size() * 2);
         return samples;
     }
-
-    static std::vector<std::string> problems(const GameRun& r) {
-        std::vector<std::string> found;
-        for (const std::string& line : lines_of(r.log))
-            if (line.starts_with(" !! ") || line.starts_with("ERR ")) found.push_back(line);
-        return found;
-    }
 };
 
 bool contains(const std::vector<int16_t>& haystack, const std::vector<int16_t>& needle) {
@@ -69,7 +62,7 @@ TEST_F(AudioGame, PlayedSoundsReachTheOutputExactly) {
     GameRun r = run_with_output();
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
-    EXPECT_EQ(problems(r), std::vector<std::string>{});
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . effect on 0", "  . tune on 5"}));
 
     // Half volume: (x x 64) >> 7; pan -1 leaves the left and silences the right.

@@ -251,6 +251,7 @@ TEST_F(ExampleGame, ExportStopsWithoutAPackageName) {
     EXPECT_EQ(r.log.find("treating"), std::string::npos);
     for (const auto& entry : fs::directory_iterator(dir))
         EXPECT_FALSE(entry.path().filename().string().ends_with("_exports")) << entry.path();
+}
 
 TEST_F(ExampleGame, InputDrawsTheBallAndLogsTheKeyboardPrompt) {
     pack_example("input", log_pixels_after_first_draw({{80, 45}, {84, 45}, {85, 45}, {10, 10}}));
