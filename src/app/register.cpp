@@ -47,6 +47,8 @@
 #include "online/workshop_lua.h"
 #include "tools/console.h"
 #include "tools/export_lua.h"
+#include "tools/gif_recorder_lua.h"
+#include "tools/watch_lua.h"
 
 namespace {
 
@@ -140,12 +142,13 @@ const RegistrationStep registration_order[] = {
     global("namefind", bound<l_namefind>),
     global("file", bound<l_file>), global("encfile", bound<l_encfile>), global("afile", bound<l_afile>),
     global("rm", bound<l_rm>), global("isfile", bound<l_isfile>), global("isfolder", bound<l_isfolder>),
-    absent("watch"),
+    global("watch", bound<l_watch>),
     global("watch_me", bound<l_watch_me>),
-    absent("toggle_watch"), absent("unwatch"),
+    global("toggle_watch", bound<l_toggle_watch>), global("unwatch", bound<l_unwatch>),
     global("askfile", bound<l_askfile>), global("close_askfile", bound<l_close_askfile>),
     snippet(watch_snippet), snippet(unwatch_snippet), snippet(askfile_snippet),
-    absent("newgif"), absent("gifframe"), absent("endgif"), absent("giflen"), absent("gifstream"), absent("help"),
+    global("newgif", bound<l_newgif>), global("gifframe", bound<l_gifframe>), global("endgif", bound<l_endgif>),
+    global("giflen", bound<l_giflen>), global("gifstream", bound<l_gifstream>), absent("help"),
     absent("man"), absent("changelog"), absent("mantxt"),
     global("steam", bound<l_steam>), global("steamws", bound<l_steamws>), global("steamlb", bound<l_steamlb>),
     global("discord", bound<l_discord>),

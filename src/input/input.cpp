@@ -211,6 +211,8 @@ void request_quit() {
 
 bool quit_requested() { return quit_flag; }
 
+void cancel_quit() { quit_flag = false; }
+
 void input_window_created(Window* window) {
     move_windowless_text_catch(window);
     const uint32_t key = window_key(window);

@@ -14,6 +14,8 @@ void input_shutdown();
 // Sets the quit flag; writes "Quitting required." on every call.
 void request_quit();
 bool quit_requested();
+// Withdraws a quit request: a crashed game that the watch list resumed goes on.
+void cancel_quit();
 
 // A window was just registered / is about to be freed.
 void input_window_created(Window* window);

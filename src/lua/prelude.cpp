@@ -318,7 +318,7 @@ function watch(ptrn, callback, act)
   if ptrn == nil then return _engine_watch() end
   if type(ptrn) == "boolean" then return _toggle_watch(ptrn) end
   _cbs[ptrn] = callback
-  return _engine_watch(ptrn, act or 2)
+  _engine_watch(ptrn, act or 2)
 end
 
 toggle_watch = nil

@@ -1,0 +1,217 @@
+// The watch list's maps and flags, registration, update passes and
+// unwatching. Loads go out through the table of watch_loaders.cpp.
+#include "tools/watch.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/log.h"
+#include "files/file_io.h"
+#include "files/packed_project.h"
+#include "files/paths.h"
+#include "input/input.h"
+#include "lua/host.h"
+#include "platform/glob.h"
+#include "tools/console.h"
+#include "tools/watch_keys.h"
+#include "tools/watch_loaders.h"
+
+namespace {
+
+// Reload key → type: the keys that update passes check.
+std::unordered_map<std::string, ResourceType> watched_resources;
+// Registrations made while a pass walks watched_resources; merged after it.
+std::unordered_map<std::string, ResourceType> pending_watched_resources;
+// "<type>:<path part>" → the full reload key.
+std::unordered_map<std::string, std::string> explicit_watches;
+// "<type>:<key>" of every resource loaded from the packed project: packed
+// files never change, so they load once. Kept for the whole process.
+std::unordered_set<std::string> loaded_packed_resources;
+
+bool registering = false;
+bool automatic_reload = true;
+bool pass_running = false;
+int32_t reload_counter = 0;
+
+// The keys whose loaders run right now (a script's reload may load other
+// resources inside it). Installing a palette or a shader drops the watches of
+// its type, but never the watch of the very file being installed.
+std::vector<std::string> keys_reloading;
+
+std::string type_prefixed(ResourceType type, const std::string& text) { return std::string(1, type) + ":" + text; }
+
+bool is_reloading(const std::string& key) {
+    for (const std::string& k : keys_reloading)
+        if (k == key) return true;
+    return false;
+}
+
+// Removes the explicit watches that `drop` selects, each with its key among
+// the checked ones.
+template <typename Select>
+void forget_watches(Select drop) {
+    std::erase_if(explicit_watches, [&](const auto& entry) {
+        if (!drop(entry.first, entry.second)) return false;
+        watched_resources.erase(entry.second);
+        return true;
+    });
+}
+
+int watch_packed(const ReloadKey& split, const std::string& key, ResourceType type, int32_t mode, bool listing) {
+    const std::string packed_key = type_prefixed(type, key);
+    if (mode <= 1 && loaded_packed_resources.contains(packed_key)) {
+        log_info("'" + split.file + "' was already loaded.");
+        return 0;
+    }
+    loaded_packed_resources.insert(packed_key);
+    if (registering) {
+        watched_resources.erase(key);
+        pending_watched_resources.erase(key);
+    }
+    if (listing) {
+        const std::vector<std::string> paths = split_packed_listing(read_project_file(split.file));
+        if (mode > 0)
+            for (const std::string& path : paths)
+                watch_reload(path, match_name(split, path), split.parameters, type, key, true, true);
+        return int(paths.size());
+    }
+    if (mode <= 0) return 1;
+    watch_reload(split.file, split.named ? split.name : split.file, split.parameters, type, key, true, true);
+    return 1;
+}
+
+int watch_named_file(const ReloadKey& split, const std::string& key, ResourceType type, int32_t mode,
+                     bool registration) {
+    const bool changed = file_changed(make_absolute_path(split.file), split.name);
+    if ((changed || mode == 2) && mode != 0) {
+        if (!registration) log_info("Detected change on file " + split.file);
+        watch_reload(split.file, split.name, split.parameters, type, key, registration, false);
+    }
+    return 1;
+}
+
+int watch_matching_files(const ReloadKey& split, const std::string& key, ResourceType type, int32_t mode,
+                         bool registration) {
+    const std::string absolute = make_absolute_path(split.file);
+    const size_t cut = absolute.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? "" : absolute.substr(0, cut + 1);
+    const std::string file_pattern = absolute.substr(cut == std::string::npos ? 0 : cut + 1);
+    if (!is_folder(folder)) {
+        if (registration)
+            log_warning("'" + split.file + "' doesn't match any files because the '" + folder +
+                        "' folder doesn't exist.");
+        return 0;
+    }
+    std::vector<std::string> matches;
+    if (!glob_folder(folder, file_pattern, matches)) {
+        log_error("Couldn't search for path '" + folder + "': " + std::strerror(errno));
+        return 0;
+    }
+    const std::string base = make_absolute_path("");
+    for (const std::string& match : matches) {
+        const std::string full = folder + match;
+        const bool changed = file_changed(full, key);
+        if (!(changed ? mode > 0 : mode == 2)) continue;
+        const std::string relative = relative_path_utf8(full, base);
+        if (!registration) log_info("Detected change on file " + relative);
+        watch_reload(relative, match_name(split, relative), split.parameters, type, key, registration, false);
+    }
+    if (registration && matches.empty()) log_warning("'" + split.file + "' didn't match any files.");
+    return int(matches.size());
+}
+
+}  // namespace
+
+int watch_register(const std::string& key, ResourceType type, int32_t mode, bool recheck) {
+    if (registering && recheck) (pass_running ? pending_watched_resources : watched_resources)[key] = type;
+    return watch_path(key, type, mode, true);
+}
+
+int watch_path(const std::string& key, ResourceType type, int32_t mode, bool registration) {
+    const ReloadKey split = split_reload_key(key);
+    if (registration) {
+        bool listing = false;
+        if (is_packed(split.file, &listing)) return watch_packed(split, key, type, mode, listing);
+        if (registering) {
+            const auto [entry, added] = explicit_watches.try_emplace(type_prefixed(type, split.path_part), key);
+            if (added) log_info("Watching " + split.path_part);
+        }
+    }
+    if (split.named) return watch_named_file(split, key, type, mode, registration);
+    return watch_matching_files(split, key, type, mode, registration);
+}
+
+void watch_reload(const std::string& path, const std::string& name, const std::string& parameters,
+                  ResourceType type, const std::string& key, bool quiet, bool keep) {
+    ++reload_counter;
+    if (!quiet) {
+        const std::string line = "Detected change on " + path + ", reloading resource.";
+        log_info(line);
+        console_write(line, true);
+    }
+    const ResourceLoader load = find_resource_loader(type);
+    if (!load) return;
+    const ReloadRequest request{path, name, parameters, key, keep};
+    keys_reloading.push_back(key);
+    load(request);
+    keys_reloading.pop_back();
+}
+
+void watch_update(bool automatic) {
+    bool crashed = false;
+    const bool running = lua_run_status(&crashed);
+    if (automatic && (!automatic_reload || !(running || crashed))) return;
+    pass_running = true;
+    reload_counter = 0;
+    // The loaders may remove watches, even the one being visited: walk a
+    // copy and skip what is no longer watched under the same type.
+    const std::vector<std::pair<std::string, ResourceType>> snapshot(watched_resources.begin(),
+                                                                     watched_resources.end());
+    for (const auto& [key, type] : snapshot) {
+        const auto still = watched_resources.find(key);
+        if (still == watched_resources.end() || still->second != type) continue;
+        watch_path(key, type, 1, false);
+    }
+    if (crashed && reload_counter > 0) {
+        console_write("Attempting resume.", false);
+        resume_program();
+        // The crash asked the program to quit; a game brought back must go
+        // on running instead of ending with this frame.
+        cancel_quit();
+    }
+    pass_running = false;
+    for (auto& [key, type] : pending_watched_resources) watched_resources[key] = type;
+    pending_watched_resources.clear();
+}
+
+void watch_reset() {
+    watched_resources.clear();
+    explicit_watches.clear();
+    registering = true;
+}
+
+void unwatch_resource(const std::string& text, ResourceType type) {
+    const auto found = explicit_watches.find(type_prefixed(type, text));
+    if (found == explicit_watches.end()) return;
+    watched_resources.erase(found->second);
+    explicit_watches.erase(found);
+}
+
+void unwatch_path(const std::string& text) {
+    forget_watches([&](const std::string& id, const std::string&) { return id.compare(2, std::string::npos, text) == 0; });
+}
+
+void unwatch_type(ResourceType type) {
+    forget_watches([&](const std::string& id, const std::string& key) { return id[0] == type && !is_reloading(key); });
+}
+
+bool set_watch_registering(bool on) { return std::exchange(registering, on); }
+
+void toggle_watch_auto_update() {
+    automatic_reload = !automatic_reload;
+    console_write(automatic_reload ? "Enabled watch auto-update." : "Disabled watch auto-update.", false);
+}

@@ -1,0 +1,90 @@
+// Reload keys, their parameter texts and packed listings.
+#include "tools/watch_keys.h"
+
+#include "tools/watch.h"
+
+ReloadKey split_reload_key(std::string_view key) {
+    ReloadKey split;
+    const size_t quote = key.size() > 1 ? key.find('"', 1) : std::string_view::npos;
+    const std::string_view head = key.substr(0, quote);
+    if (quote != std::string_view::npos) split.parameters = std::string(key.substr(quote + 1));
+
+    const size_t bar = head.rfind('|');
+    split.named = bar != std::string_view::npos && bar != 0;
+    const std::string_view path = split.named ? head.substr(0, bar) : head;
+    if (split.named) split.name = std::string(head.substr(bar + 1));
+    split.path_part = std::string(path);
+
+    const size_t open = path.rfind('<');
+    const size_t close = path.rfind('>');
+    split.pattern = open != std::string_view::npos && close != std::string_view::npos && open < close;
+    if (!split.pattern) {
+        split.file = split.path_part;
+        return split;
+    }
+    split.file = split.path_part;
+    split.file.erase(close, 1);
+    split.file.erase(open, 1);
+    split.name_skip = open;
+    split.name_trim = path.size() - close - 1;
+    return split;
+}
+
+std::string match_name(const ReloadKey& key, const std::string& path) {
+    if (!key.pattern) return path;
+    if (key.name_skip + key.name_trim >= path.size()) return "";
+    return path.substr(key.name_skip, path.size() - key.name_skip - key.name_trim);
+}
+
+std::vector<std::string> split_packed_listing(std::string_view listing) {
+    std::vector<std::string> paths;
+    size_t start = 0;
+    while (start + 1 < listing.size()) {
+        size_t end = listing.find('\0', start);
+        if (end == std::string_view::npos) end = listing.size();
+        paths.emplace_back(listing.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
+int32_t parse_param_int(std::string_view text) {
+    uint32_t value = 0;  // unsigned: wraps at 32 bits without overflow
+    bool hexadecimal = false, negative = false;
+    for (const char c : text) {
+        uint32_t digit;
+        if (c == 'x') {
+            hexadecimal = true;
+            continue;
+        }
+        if (c == '-') {
+            negative = true;
+            continue;
+        }
+        if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
+        else if (hexadecimal && c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
+        else if (hexadecimal && c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
+        else break;
+        value = value * (hexadecimal ? 16u : 10u) + digit;
+    }
+    return int32_t(negative ? 0u - value : value);
+}
+
+double parse_param_number(std::string_view text) {
+    double digits = 0.0, scale = 0.0;
+    bool negative = false;
+    for (const char c : text) {
+        if (c == '-') {
+            negative = true;
+        } else if (c == '.') {
+            scale = 1.0;
+        } else if (c >= '0' && c <= '9') {
+            digits = digits * 10.0 + (c - '0');
+            if (scale != 0.0) scale *= 0.1;
+        } else {
+            break;
+        }
+    }
+    const double value = scale != 0.0 ? digits * scale : digits;
+    return negative ? -value : value;
+}
