@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # Test sounds come from encoders independent of our decoders.
   sox libsox-fmt-all lame espeak-ng
+  # GIF files are read back by giflib and Pillow; giflib's encoder is the
+  # benchmark's reference.
+  libgif-dev giflib-tools python3-pil
   # Input's game tests drive real keys and the mouse on Xvfb.
   xvfb xauth xdotool
   # Export's tests: MinGW builds small Windows executables and icoutils reads
