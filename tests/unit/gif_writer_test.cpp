@@ -1,0 +1,319 @@
+// The GIF writer: bytes worked out by hand from the format for the smallest
+// files, and every other file read back by giflib and by Pillow (frame
+// count, sizes, boxes, palette, delays, transparency, looping, pixels);
+// then gif_write's checks, path and messages.
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <random>
+
+#include "gif_decoders.h"
+#include "graphics/palettes.h"
+#include "graphics_fixture.h"
+#include "tools/gif_recorder.h"
+#include "tools/gif_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Palette palette_of(uint16_t size) {
+    Palette palette;
+    for (int i = 0; i < 256; ++i) palette.colors[i] = 0xFF000000u | uint32_t(i * 0x0A0503 + 0x102030) % 0x1000000u;
+    palette.size = size;
+    return palette;
+}
+
+std::string bytes_of(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int v : values) bytes.push_back(char(v));
+    return bytes;
+}
+
+std::string colour_table(const Palette& palette, unsigned entries) {
+    std::string table;
+    for (unsigned i = 0; i < entries; ++i) {
+        const uint32_t c = i < palette.size ? palette.colors[i] : (i << 16 | i);
+        table += bytes_of({int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)});
+    }
+    return table;
+}
+
+const std::string looping_block = bytes_of({0x21, 0xFF, 0x0B}) + "NETSCAPE2.0" + bytes_of({3, 1, 0, 0, 0});
+
+// Frames held as byte strings, handed to the writer.
+struct Recording {
+    uint32_t width, height, delay;
+    std::vector<std::string> frames;
+
+    std::string encode(const Palette& palette, uint32_t scale = 1) const {
+        GifFrames source{width, height, delay, {}};
+        for (const std::string& f : frames) source.frames.push_back(reinterpret_cast<const uint8_t*>(f.data()));
+        std::string file;
+        encode_gif(source, palette, scale, file);
+        return file;
+    }
+};
+
+class GifWriterTest : public GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        dir = fs::temp_directory_path() / ("zelto-gif-" + std::to_string(getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override {
+        gif_new(0, 0, 0, 0.03);
+        set_palette(default_palette, 34);
+        fs::remove_all(dir);
+        GraphicsTest::TearDown();
+    }
+
+    std::string save(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    // What the frames should look like once decoded: the colour of every
+    // pixel of every frame, scaled.
+    static std::vector<uint32_t> expected_screen(const Recording& r, size_t k, const Palette& palette, uint32_t scale) {
+        std::vector<uint32_t> rgb;
+        for (uint32_t y = 0; y < r.height * scale; ++y)
+            for (uint32_t x = 0; x < r.width * scale; ++x)
+                rgb.push_back(palette.colors[uint8_t(r.frames[k][(y / scale) * r.width + x / scale]) % palette.size] &
+                              0xFFFFFF);
+        return rgb;
+    }
+
+    // Both decoders read the file, and it shows every recorded frame.
+    void expect_decodes_to(const Recording& r, const Palette& palette, uint32_t scale, const std::string& path) {
+        const GiflibFile giflib = read_with_giflib(path);
+        ASSERT_TRUE(giflib.ok) << giflib.error;
+        EXPECT_EQ(giflib.images.size(), r.frames.size());
+        EXPECT_EQ(giflib.screen_width, int(r.width * scale));
+        EXPECT_EQ(giflib.screen_height, int(r.height * scale));
+        const PillowFile pillow = read_with_pillow(path);
+        ASSERT_TRUE(pillow.ok) << pillow.error;
+        ASSERT_EQ(pillow.frames.size(), r.frames.size());
+        for (size_t k = 0; k < r.frames.size(); ++k)
+            ASSERT_EQ(pillow.frames[k].rgb, expected_screen(r, k, palette, scale)) << "frame " << k << " of " << path;
+    }
+
+    fs::path dir;
+};
+
+TEST_F(GifWriterTest, TheSmallestFilesByteForByte) {
+    const Palette palette = palette_of(2);
+    // Two colours: 2 bits, a table of 4, transparent index 3, minimum code
+    // size 2 (clear 4, end 5, codes of 3 bits). Pixels 0, 1 give the codes
+    // clear, 0, 1, clear, clear, end: 100 000 100 001 001 101 from bit 0 up.
+    const std::string header = "GIF89a" + bytes_of({2, 0, 1, 0, 0xF1, 0, 0}) + colour_table(palette, 4);
+    const std::string one_frame = header + looping_block + bytes_of({0x21, 0xF9, 4, 5, 3, 0, 3, 0}) +
+                                  bytes_of({0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2}) + bytes_of({3, 0x44, 0xC8, 0x02, 0}) +
+                                  "\x3B";
+    EXPECT_EQ((Recording{2, 1, 3, {std::string("\0\1", 2)}}.encode(palette)), one_frame);
+    // No frames: header, colour table, looping block and trailer.
+    EXPECT_EQ((Recording{2, 1, 3, {}}.encode(palette)), header + looping_block + "\x3B");
+    // Delay 0: no looping block.
+    EXPECT_EQ((Recording{2, 1, 0, {}}.encode(palette)), header + "\x3B");
+}
+
+TEST_F(GifWriterTest, TwoFramesGiveTheChangedBoxWithUnchangedPixelsTransparent) {
+    const Palette palette = palette_of(34);
+    Recording r{10, 6, 7, {std::string(60, '\x05'), std::string(60, '\x05')}};
+    // Changes in a 3 × 2 box at (4, 1); one pixel inside it keeps its value.
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 4; x <= 6; ++x) r.frames[1][y * 10 + x] = char(9 + x);
+    r.frames[1][1 * 10 + 5] = 5;
+    const std::string path = save("two.gif", r.encode(palette));
+
+    const GiflibFile giflib = read_with_giflib(path);
+    ASSERT_TRUE(giflib.ok) << giflib.error;
+    ASSERT_EQ(giflib.images.size(), 2u);
+    const GiflibImage& box = giflib.images[1];
+    EXPECT_EQ((std::vector<int>{box.left, box.top, box.width, box.height}), (std::vector<int>{4, 1, 3, 2}));
+    EXPECT_EQ(box.delay, 7);
+    EXPECT_EQ(box.transparent, 63);
+    // The first image whole, then the box with its unchanged pixel at 63.
+    EXPECT_EQ(giflib.indices, std::string(60, '\x05') + bytes_of({13, 63, 15, 13, 14, 15}));
+
+    const PillowFile pillow = read_with_pillow(path);
+    ASSERT_TRUE(pillow.ok) << pillow.error;
+    EXPECT_EQ(pillow.loop, 0);
+    ASSERT_EQ(pillow.frames.size(), 2u);
+    EXPECT_EQ(pillow.frames[1].duration, 70);
+    EXPECT_EQ(pillow.frames[1].transparency, 63);
+    EXPECT_EQ((std::vector<int>{pillow.frames[1].left, pillow.frames[1].top, pillow.frames[1].right,
+                                pillow.frames[1].bottom}),
+              (std::vector<int>{4, 1, 7, 3}));
+    for (size_t k = 0; k < 2; ++k) EXPECT_EQ(pillow.frames[k].rgb, expected_screen(r, k, palette, 1)) << k;
+}
+
+TEST_F(GifWriterTest, PaletteSizesGiveTheTableTransparentIndexAndCodeSize) {
+    struct Case {
+        uint16_t size;
+        int depth;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{3, 2}, Case{4, 3}, Case{34, 6}, Case{128, 8}, Case{255, 8},
+                         Case{256, 8}}) {
+        const Palette palette = palette_of(c.size);
+        EXPECT_EQ(gif_palette_depth(c.size), c.depth);
+        const unsigned entries = 1u << c.depth;
+        Recording r{3, 2, 3, {bytes_of({0, 1, 2, 3, 4, 5}), bytes_of({0, 1, 2, 3, 4, 6})}};
+        if (c.size == 256) r.frames = {bytes_of({0, 1, 2, 3, 4, 5}), bytes_of({0, 1, 2, 3, 4, 255})};
+        const std::string file = r.encode(palette);
+        ASSERT_GT(file.size(), 13 + 3 * entries);
+        EXPECT_EQ(uint8_t(file[10]), 0xF0 | (c.depth - 1)) << c.size;
+        EXPECT_EQ(file.substr(13, 3 * entries), colour_table(palette, entries)) << c.size;
+        const size_t control = 13 + 3 * entries + looping_block.size();
+        EXPECT_EQ(uint8_t(file[control + 6]), entries - 1) << "transparent index, " << c.size;
+        EXPECT_EQ(uint8_t(file[control + 8 + 10]), std::max(c.depth, 2)) << "minimum code size, " << c.size;
+
+        const std::string path = save("p" + std::to_string(c.size) + ".gif", file);
+        const GiflibFile giflib = read_with_giflib(path);
+        ASSERT_TRUE(giflib.ok) << giflib.error;
+        std::string indices;
+        for (char v : r.frames[0]) indices.push_back(char((uint8_t(v) % c.size) & (entries - 1)));
+        ASSERT_EQ(giflib.indices.substr(0, 6), indices) << c.size;
+        // The changed pixel: a value, or (colour 255 of 256) the transparent index.
+        const uint8_t last = uint8_t(r.frames[1][5]) % c.size;
+        const uint8_t before = uint8_t(r.frames[0][5]) % c.size;
+        EXPECT_EQ(uint8_t(giflib.indices.back()), last == before ? entries - 1 : (last & (entries - 1))) << c.size;
+    }
+}
+
+TEST_F(GifWriterTest, AnUnchangedFrameIsOneTransparentPixelEvenForOnePixelRecordings) {
+    const Palette palette = palette_of(34);
+    for (const auto& [w, h] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {5, 4}, {1, 3}}) {
+        for (uint32_t scale : {1u, 3u}) {
+            const std::string frame(w * h, '\x07');
+            const Recording r{w, h, 3, {frame, frame}};
+            const std::string path = save("same.gif", r.encode(palette, scale));
+            const GiflibFile giflib = read_with_giflib(path);
+            ASSERT_TRUE(giflib.ok) << giflib.error;
+            ASSERT_EQ(giflib.images.size(), 2u);
+            const GiflibImage& box = giflib.images[1];
+            EXPECT_EQ((std::vector<int>{box.left, box.top, box.width, box.height}),
+                      (std::vector<int>{0, 0, int(scale), int(scale)}))
+                << w << " x " << h << " scale " << scale;
+            EXPECT_EQ(giflib.indices.substr(w * h * scale * scale), std::string(scale * scale, '\x3F'));
+            expect_decodes_to(r, palette, scale, path);
+        }
+    }
+}
+
+TEST_F(GifWriterTest, ScaleEnlargesTheScreenTheBoxAndEveryPixel) {
+    const Palette palette = palette_of(34);
+    Recording r{10, 5, 3, {std::string(50, '\x02')}};
+    for (int i = 0; i < 50; ++i) r.frames[0][i] = char(i % 30);
+    r.frames.push_back(r.frames[0]);
+    for (int y = 1; y <= 2; ++y)
+        for (int x = 4; x <= 6; ++x) r.frames[1][y * 10 + x] = char(31 + y);
+    const std::string path = save("scaled.gif", r.encode(palette, 2));
+    const GiflibFile giflib = read_with_giflib(path);
+    ASSERT_TRUE(giflib.ok) << giflib.error;
+    ASSERT_EQ(giflib.images.size(), 2u);
+    EXPECT_EQ((std::vector<int>{giflib.images[1].left, giflib.images[1].top, giflib.images[1].width,
+                                giflib.images[1].height}),
+              (std::vector<int>{8, 2, 6, 4}));
+    expect_decodes_to(r, palette, 2, path);
+}
+
+TEST_F(GifWriterTest, DelayZeroLeavesOutLoopingAndValuesWrapAtThePaletteSize) {
+    const Palette palette = palette_of(34);
+    const Recording r{4, 1, 0, {bytes_of({40, 33, 34, 0})}};
+    const std::string path = save("wrap.gif", r.encode(palette));
+    const GiflibFile giflib = read_with_giflib(path);
+    ASSERT_TRUE(giflib.ok) << giflib.error;
+    EXPECT_EQ(giflib.indices, bytes_of({6, 33, 0, 0}));
+    EXPECT_EQ(giflib.images.at(0).delay, 0);
+    const PillowFile pillow = read_with_pillow(path);
+    ASSERT_TRUE(pillow.ok) << pillow.error;
+    EXPECT_EQ(pillow.loop, -1);
+    EXPECT_EQ(pillow.frames.at(0).rgb, expected_screen(r, 0, palette, 1));
+}
+
+// Noise gives a code per pixel or two: these frames run the code size up to
+// 12 bits, through the clear code after 4095 and into every state the end of
+// the data can meet (the last code at the first size, at a larger one, or
+// just before the decoder widens its codes).
+TEST_F(GifWriterTest, LongNoisyRecordingsDecodeEverywhere) {
+    std::mt19937 random(17);
+    std::vector<std::string> paths;
+    std::vector<std::pair<Recording, Palette>> written;
+    int index = 0;
+    for (uint16_t size : {2, 34, 200}) {
+        for (uint32_t length : {5u, 62u, 63u, 64u, 126u, 127u, 254u, 255u, 2045u, 4093u, 4094u, 9000u, 30000u}) {
+            const uint32_t width = length > 300 ? 300 : length, height = (length + width - 1) / width;
+            Recording r{width, height, 3, {}};
+            for (int k = 0; k < 3; ++k) {
+                std::string frame(width * height, '\0');
+                for (char& v : frame) v = char(random() % size);
+                // Runs too, so that long strings build up in the dictionary.
+                for (uint32_t i = 0; i + 40 < frame.size(); i += 97) std::fill_n(frame.begin() + i, 40, char(k));
+                r.frames.push_back(frame);
+            }
+            const Palette palette = palette_of(size);
+            paths.push_back(save("noise" + std::to_string(index++) + ".gif", r.encode(palette)));
+            written.emplace_back(r, palette);
+        }
+    }
+    const std::vector<PillowFile> pillow = read_with_pillow(paths);
+    ASSERT_EQ(pillow.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        const auto& [r, palette] = written[i];
+        ASSERT_TRUE(pillow[i].ok) << paths[i] << ": " << pillow[i].error;
+        ASSERT_EQ(pillow[i].frames.size(), 3u) << paths[i];
+        for (size_t k = 0; k < 3; ++k)
+            ASSERT_EQ(pillow[i].frames[k].rgb, expected_screen(r, k, palette, 1)) << paths[i] << " frame " << k;
+        const GiflibFile giflib = read_with_giflib(paths[i]);
+        ASSERT_TRUE(giflib.ok) << paths[i] << ": " << giflib.error;
+        ASSERT_EQ(giflib.indices.substr(0, r.frames[0].size()).size(), r.frames[0].size());
+        for (size_t p = 0; p < r.frames[0].size(); ++p)
+            ASSERT_EQ(uint8_t(giflib.indices[p]), uint8_t(r.frames[0][p]) % palette.size) << paths[i] << " pixel " << p;
+    }
+}
+
+TEST_F(GifWriterTest, WritingChecksItsInputAndNamesTheFile) {
+    set_palette(default_palette, 34);
+    const std::string base = dir.string() + "/";
+    struct Case {
+        std::function<void()> setup;
+        std::string path;
+        uint32_t scale;
+        std::string warning;
+    };
+    const Case cases[] = {
+        {[] {}, base + "none", 1, " !! No gif to end, no gif buffer was allocated."},
+        {[] { gif_new(10, 10, 2, 0.03); }, base + "zero", 0, " !! Couldn't make gif, gif scale cannot be 0."},
+        {[] { gif_new(10, 10, 2, 0.03); }, base + "big", 6554, " !! Couldn't make gif, scaled size is too big."},
+        // 2 × 2^31 wraps to 0 in 32 bits.
+        {[] { gif_new(2, 2, 2, 0.03); }, base + "wrap", 0x80000000u, " !! Couldn't make gif, scaled size is too big."},
+        {[] { gif_new(2, 2, 2, 0.03); }, base + "no/such/folder/x", 1, " !! Failed to create gif file."},
+    };
+    for (const Case& c : cases) {
+        gif_new(0, 0, 0, 0.03);
+        c.setup();
+        EXPECT_EQ(logged([&] { gif_write(c.path, c.scale); }), std::vector<std::string>{c.warning}) << c.path;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.path;
+    }
+
+    // A recording of the draw target, written under a name that gets ".gif".
+    Surface* screen = make("screen", 6, 4);
+    target(screen);
+    ASSERT_TRUE(gif_new(6, 4, 5, 0.05));
+    Recording r{6, 4, 5, {}};
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 24; ++i) surface_pixels(screen)[i] = uint8_t((i * (k + 1)) % 34);
+        gif_capture(0, 0);
+        r.frames.emplace_back(reinterpret_cast<const char*>(surface_pixels(screen)), 24);
+    }
+    EXPECT_EQ(logged([&] { gif_write(base + "rec", 2); }),
+              (std::vector<std::string>{"  . palette bit depth: 6", "  . Done writing gif file " + base + "rec.gif!"}));
+    expect_decodes_to(r, installed_palette(), 2, base + "rec.gif");
+    EXPECT_EQ(gif_frame_count(), 3) << "writing keeps the recording";
+}
+
+}  // namespace
