@@ -1,0 +1,170 @@
+// The watch list and GIF recording as a game meets them: watch patterns
+// with callbacks, a changed file reloaded once, unwatch, packed files never
+// re-checked, a crashed game resumed after its script is fixed, a recording
+// written and read back by Pillow, and the two examples.
+#include <fstream>
+
+#include "../unit/gif_decoders.h"
+#include "game_harness.h"
+#include "graphics/palettes.h"
+
+namespace {
+
+class WatchGifGame : public GameTest {
+protected:
+    std::string example(const std::string& file) {
+        std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/" + file);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    }
+};
+
+int count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+// The game changes its files itself, a little after they were first seen,
+// so that their modification times differ.
+TEST_F(WatchGifGame, PatternsCallBackOnceForEachChangeUntilUnwatched) {
+    write_disk_file("data/a.txt", "a");
+    write_disk_file("data/b.txt", "b");
+    write_main(R"lua(
+local step, at = 0, 0
+watch("data/<*.txt>", function(f, n) log("cb " .. f .. " " .. n) end)
+function _update()
+  if t() < at then return end
+  step, at = step + 1, t() + 0.1
+  if step == 1 then file("data/b.txt", "changed")
+  elseif step == 2 then log("pass 1") watch()
+  elseif step == 3 then log("pass 2") watch()
+  elseif step == 4 then unwatch("data/<*.txt>") file("data/a.txt", "changed")
+  elseif step == 5 then log("pass 3") watch() stop() end
+end
+)lua");
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . Watching data/<*.txt>", "  . cb data/a.txt a.txt", "  . cb data/b.txt b.txt",
+                                       "  . pass 1", "  . Detected change on file data/b.txt",
+                                       "  . Detected change on data/b.txt, reloading resource.",
+                                       "  . cb data/b.txt b.txt", "  . pass 2", "  . pass 3"}))
+        << r.log;
+    EXPECT_EQ(count_of(lines, "  . cb data/b.txt b.txt"), 2) << r.log;
+    EXPECT_EQ(count_of(lines, "  . cb data/a.txt a.txt"), 1) << "unwatched before it changed\n" << r.log;
+}
+
+TEST_F(WatchGifGame, PackedFilesAreNotRechecked) {
+    write_packed_file("lvl/x.txt", "packed");
+    write_disk_file("lvl/other.txt", "");  // the folder the game writes into
+    write_main(R"lua(
+local step, at = 0, 0
+watch("lvl/x.txt", function(f) log("cb " .. f .. " " .. file(f)) end, 1)
+function _update()
+  if t() < at then return end
+  step, at = step + 1, t() + 0.1
+  if step == 1 then file("lvl/x.txt", "on disk")
+  elseif step == 2 then log("pass") watch()
+  elseif step == 3 then watch("lvl/x.txt", nil, 1) stop() end
+end
+)lua");
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_EQ(count_of(lines, "  . cb lvl/x.txt packed"), 1) << r.log;
+    EXPECT_TRUE(lines_in_order(lines, {"  . pass", "  . 'lvl/x.txt' was already loaded."})) << r.log;
+    EXPECT_EQ(find_line(lines, "  . Detected change on file lvl/x.txt"), -1) << r.log;
+}
+
+// An engine error caught in the game's own coroutine still stops the game as
+// crashed; the game then fixes its script and asks for a pass, as saving
+// the file and switching back to the window would.
+TEST_F(WatchGifGame, ACrashedGameResumesAfterItsScriptIsFixed) {
+    write_main("require('game')\n");
+    write_disk_file("game.lua", R"lua(
+watch_me()
+function _update()
+  if t() < 0.2 then return end
+  corout.resume(corout.create(function() window("missing") end))
+  file("game.lua", "watch_me() function _update() log('fixed and running') stop() end")
+  watch()
+end
+)lua");
+    const GameRun r = run();
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Detected change on file game.lua",
+                                                 "  . Detected change on game.lua, reloading resource.",
+                                                 "  . fixed and running"}))
+        << r.log;
+}
+
+TEST_F(WatchGifGame, ARecordingIsReplayedAndWrittenAsAGif) {
+    write_main(R"lua(
+local frame = 0
+function _init()
+  newwin("g", 16, 8)
+  log("made " .. tostr(newgif(16, 8, 3, 0.1)))
+end
+function _update() frame = frame + 1 end
+function _draw()
+  cls(frame % 4 + 1)
+  pset(frame, 0, 7)
+  gifframe()
+  if frame == 5 then
+    log("held " .. giflen())
+    cls(0)
+    gifstream(0, 0, 0)
+    log("oldest " .. pget(3, 0) .. " " .. pget(0, 1))
+    gifstream(2, 0, 0, 32, 16)
+    log("newest doubled " .. pget(10, 0) .. " " .. pget(11, 1) .. " " .. pget(12, 0))
+    endgif("rec", 2)
+    stop()
+  end
+end
+)lua");
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . made true", "  . held 3", "  . oldest 7 4",
+                                                 "  . newest doubled 7 7 2", "  . palette bit depth: 6"}))
+        << r.log;
+    const PillowFile gif = read_with_pillow((dir / "rec.gif").string());
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.width, 32);
+    EXPECT_EQ(gif.height, 16);
+    EXPECT_EQ(gif.loop, 0);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const int captured = k + 3;  // frames 3, 4 and 5 are held
+        EXPECT_EQ(gif.frames[k].duration, 100);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int colour = (y / 2 == 0 && x / 2 == captured) ? 7 : captured % 4 + 1;
+                ASSERT_EQ(gif.frames[k].rgb[size_t(y * 32 + x)], default_palette[colour] & 0xFFFFFF)
+                    << "frame " << k << " at (" << x << ", " << y << ")";
+            }
+    }
+}
+
+TEST_F(WatchGifGame, HotReloadExampleReloadsItsEditedLevel) {
+    write_main(example("hot_reload/main.lua"));
+    write_disk_file("game.lua", example("hot_reload/game.lua"));
+    write_disk_file("levels/one.txt", example("hot_reload/levels/one.txt"));
+    write_disk_file("levels/two.txt", example("hot_reload/levels/two.txt"));
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . loaded one.txt: a small room", "  . loaded one.txt: a bigger room",
+                                                 "  . level one is now: a bigger room"}))
+        << r.log;
+}
+
+TEST_F(WatchGifGame, GifRecordingExampleWritesItsGif) {
+    write_main(example("gif_recording/main.lua"));
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . recorded 60 frames"})) << r.log;
+    const PillowFile gif = read_with_pillow((dir / "bounce.gif").string());
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.width, 160);
+    EXPECT_EQ(gif.frames.size(), 60u);
+}
+
+}  // namespace
