@@ -84,12 +84,14 @@ int watch_packed(const ReloadKey& split, const std::string& key, ResourceType ty
     return 1;
 }
 
+// Loads made while registering keep a sound already loaded under the name
+// (the game asked for a name it has); reloads of changed files replace it.
 int watch_named_file(const ReloadKey& split, const std::string& key, ResourceType type, int32_t mode,
                      bool registration) {
     const bool changed = file_changed(make_absolute_path(split.file), split.name);
     if ((changed || mode == 2) && mode != 0) {
         if (!registration) log_info("Detected change on file " + split.file);
-        watch_reload(split.file, split.name, split.parameters, type, key, registration, false);
+        watch_reload(split.file, split.name, split.parameters, type, key, registration, registration);
     }
     return 1;
 }
@@ -118,7 +120,7 @@ int watch_matching_files(const ReloadKey& split, const std::string& key, Resourc
         if (!(changed ? mode > 0 : mode == 2)) continue;
         const std::string relative = relative_path_utf8(full, base);
         if (!registration) log_info("Detected change on file " + relative);
-        watch_reload(relative, match_name(split, relative), split.parameters, type, key, registration, false);
+        watch_reload(relative, match_name(split, relative), split.parameters, type, key, registration, registration);
     }
     if (registration && matches.empty()) log_warning("'" + split.file + "' didn't match any files.");
     return int(matches.size());

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "../unit/gif_decoders.h"
 #include "game_harness.h"
 #include "png_check.h"
 
@@ -18,8 +19,8 @@ namespace {
 const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 
 // The examples the tests below run.
-const std::set<std::string> tested_examples = {"hello",  "sprites", "surfaces", "banks", "shader",
-                                               "audio", "online",  "export",   "input"};
+const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks",      "shader",        "audio",
+                                               "online", "export", "input",    "hot_reload", "gif_recording"};
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -280,4 +281,32 @@ xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
 )");
     expect_clean_run(r);
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Prompt: [space] jump, [\u25C0] left", "  . Ball at 50, 20"}));
+}
+
+// The level files and game.lua stay on disk, where changes can be seen; the
+// example edits a level itself and logs what its callback got.
+TEST_F(ExampleGame, HotReloadSeesTheEditedLevel) {
+    write_main(read_source(examples_dir / "hot_reload" / "main.lua"));
+    for (const char* file : {"game.lua", "levels/one.txt", "levels/two.txt"})
+        write_disk_file(file, read_source(examples_dir / "hot_reload" / file));
+    const GameRun r = run();
+    expect_clean_run(r);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . loaded one.txt: a small room", "  . Watching game.lua",
+                                                 "  . Detected change on file levels/one.txt",
+                                                 "  . loaded one.txt: a bigger room",
+                                                 "  . level one is now: a bigger room"}))
+        << r.log;
+}
+
+TEST_F(ExampleGame, GifRecordingWritesTheLastSixtyFrames) {
+    pack_example("gif_recording");
+    const GameRun r = run();
+    expect_clean_run(r);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . recorded 60 frames"})) << r.log;
+    const PillowFile gif = read_with_pillow((dir / "bounce.gif").string());
+    ASSERT_TRUE(gif.ok) << gif.error;
+    EXPECT_EQ(gif.width, 160);
+    EXPECT_EQ(gif.height, 90);
+    ASSERT_EQ(gif.frames.size(), 60u);
+    EXPECT_EQ(gif.frames[0].duration, 30);
 }

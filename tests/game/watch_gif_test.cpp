@@ -1,22 +1,14 @@
 // The watch list and GIF recording as a game meets them: watch patterns
 // with callbacks, a changed file reloaded once, unwatch, packed files never
 // re-checked, a crashed game resumed after its script is fixed, a recording
-// written and read back by Pillow, and the two examples.
-#include <fstream>
-
+// written and read back by Pillow.
 #include "../unit/gif_decoders.h"
 #include "game_harness.h"
 #include "graphics/palettes.h"
 
 namespace {
 
-class WatchGifGame : public GameTest {
-protected:
-    std::string example(const std::string& file) {
-        std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/" + file);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-};
+using WatchGifGame = GameTest;
 
 int count_of(const std::vector<std::string>& lines, const std::string& line) {
     return int(std::count(lines.begin(), lines.end(), line));
@@ -142,29 +134,6 @@ end
                     << "frame " << k << " at (" << x << ", " << y << ")";
             }
     }
-}
-
-TEST_F(WatchGifGame, HotReloadExampleReloadsItsEditedLevel) {
-    write_main(example("hot_reload/main.lua"));
-    write_disk_file("game.lua", example("hot_reload/game.lua"));
-    write_disk_file("levels/one.txt", example("hot_reload/levels/one.txt"));
-    write_disk_file("levels/two.txt", example("hot_reload/levels/two.txt"));
-    const GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0) << r.log;
-    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . loaded one.txt: a small room", "  . loaded one.txt: a bigger room",
-                                                 "  . level one is now: a bigger room"}))
-        << r.log;
-}
-
-TEST_F(WatchGifGame, GifRecordingExampleWritesItsGif) {
-    write_main(example("gif_recording/main.lua"));
-    const GameRun r = run();
-    EXPECT_EQ(r.exit_status, 0) << r.log;
-    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . recorded 60 frames"})) << r.log;
-    const PillowFile gif = read_with_pillow((dir / "bounce.gif").string());
-    ASSERT_TRUE(gif.ok) << gif.error;
-    EXPECT_EQ(gif.width, 160);
-    EXPECT_EQ(gif.frames.size(), 60u);
 }
 
 }  // namespace
