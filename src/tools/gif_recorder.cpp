@@ -59,6 +59,25 @@ ClipBox target_clip(const DrawState& state) {
             std::min<int64_t>(state.clip_y1, state.target->height - 1)};
 }
 
+// One axis of a source rectangle reaching past the frame (start s, size n,
+// frame size limit): cut it, and the destination (start d, size dn) by the
+// same share.
+void fit_source_axis(int64_t& s, int64_t& n, int64_t limit, int64_t& d, int64_t& dn) {
+    const int64_t end = s + n;
+    if (s < 0) {
+        const int64_t t = dn * s / n;
+        s = 0;
+        n = end;
+        d -= t;
+        dn += t;
+    }
+    if (end > limit) {
+        const int64_t over = end - limit;
+        dn -= dn * over / n;
+        n -= over;
+    }
+}
+
 }  // namespace
 
 bool gif_new(int32_t w, int32_t h, int32_t max, double frame_time) {
@@ -158,36 +177,10 @@ void gif_replay_region(uint32_t index, int32_t x, int32_t y, int32_t dw_in, int3
     const int64_t width = recorder.width, height = recorder.height;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     if (sx > width || sy > height || sx + sw <= 0 || sy + sh <= 0) return;
-    const int64_t ex = sx + sw, ey = sy + sh;
     int64_t dx = int64_t(x) - state->camera_x;
     int64_t dy = int64_t(y) - state->camera_y;
-
-    // A source rectangle reaching past the frame: cut it, and the
-    // destination by the same share.
-    if (sx < 0) {
-        const int64_t t = dw * sx / sw;
-        sx = 0;
-        sw = ex;
-        dx -= t;
-        dw += t;
-    }
-    if (sy < 0) {
-        const int64_t t = dh * sy / sh;
-        sy = 0;
-        sh = ey;
-        dy -= t;
-        dh += t;
-    }
-    if (ex > width) {
-        const int64_t o = ex - width;
-        dw -= dw * o / sw;
-        sw -= o;
-    }
-    if (ey > height) {
-        const int64_t o = ey - height;
-        dh -= dh * o / sh;
-        sh -= o;
-    }
+    fit_source_axis(sx, sw, width, dx, dw);
+    fit_source_axis(sy, sh, height, dy, dh);
 
     const ClipBox clip = target_clip(*state);
     const int64_t skip_x = std::max<int64_t>(clip.x0 - dx, 0);
