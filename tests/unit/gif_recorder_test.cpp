@@ -107,9 +107,9 @@ TEST_F(GifRecorderTest, AllocationFreeingAndFailures) {
     const Case cases[] = {
         {-4, 5, 2, " !! Could not allocate memory for 2 frames of size -4 x 5. Maybe try with a lower max frame count."},
         {4, 5, -2, " !! Could not allocate memory for -2 frames of size 4 x 5. Maybe try with a lower max frame count."},
-        // 32-bit products would wrap this to 4 bytes.
-        {2147483647, 2147483647, 4,
-         " !! Could not allocate memory for 4 frames of size 2147483647 x 2147483647. Maybe try with a lower max "
+        // Beyond any size in 64 bits; 32-bit products would wrap it to 5 bytes.
+        {2147483647, 2147483647, 5,
+         " !! Could not allocate memory for 5 frames of size 2147483647 x 2147483647. Maybe try with a lower max "
          "frame count."},
         {0, 5, 3, nullptr},  // empty frames
         {4, 5, 0, nullptr},  // no frames
