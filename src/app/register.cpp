@@ -45,6 +45,7 @@
 #include "online/leaderboards_lua.h"
 #include "online/steam_lua.h"
 #include "online/workshop_lua.h"
+#include "text/text_lua.h"
 #include "tools/console.h"
 #include "tools/export_lua.h"
 #include "tools/gif_recorder_lua.h"
@@ -101,10 +102,12 @@ const RegistrationStep registration_order[] = {
     global("sfillp", bound<l_sfillp>), global("spr", bound<l_spr>),
     global("aspr", bound<l_aspr>), global("asspr", bound<l_asspr>),
     global("sspr", bound<l_sspr>), global("sset", bound<l_sset>), global("sget", bound<l_sget>),
-    absent("newfnt"), absent("delfnt"), absent("fntalias"), absent("font"), absent("expfnt"), absent("fntspec"),
-    absent("psyms"), absent("strwidth"), absent("strheight"), absent("print"), absent("print_col"),
+    global("newfnt", bound<l_newfnt>), global("delfnt", bound<l_delfnt>), global("fntalias", bound<l_fntalias>),
+    global("font", bound<l_font>), global("expfnt", bound<l_expfnt>), global("fntspec", bound<l_fntspec>),
+    global("psyms", bound<l_psyms>), global("strwidth", bound<l_strwidth>), global("strheight", bound<l_strheight>),
+    global("print", bound<l_print>), global("print_col", bound<l_print_col>),
     global("console_print", bound<l_console_print>),
-    absent("bprint"), absent("bprint_col"),
+    global("bprint", bound<l_bprint>), global("bprint_col", bound<l_bprint_col>),
     snippet(print_snippet),
     global("shader", bound<l_shader>),
     global("shdrf", bound<l_shdrf>), global("shdrf2", bound<l_shdrf2>), global("shdrf3", bound<l_shdrf3>),

@@ -29,6 +29,7 @@
 #include "online/discord.h"
 #include "online/steam.h"
 #include "text/fonts.h"
+#include "text/print_effects.h"
 #include "tools/console.h"
 #include "tools/watch.h"
 

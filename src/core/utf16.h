@@ -1,0 +1,16 @@
+// UTF-8 and UTF-16: text is UTF-8 everywhere outside the text subsystem and
+// UTF-16 inside it, where a character above U+FFFF is two units.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Converts UTF-8 into UTF-16 units. Invalid UTF-8 (a stray continuation
+// byte, a cut-off sequence, an overlong form, an encoded surrogate, a code
+// above U+10FFFF) ends the conversion: `out` keeps what came before the bad
+// byte and the result is false.
+bool utf8_to_utf16(std::string_view text, std::u16string& out);
+// The same returning the units; text after a bad byte is dropped.
+std::u16string to_utf16(std::string_view text);
+// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string to_utf8(std::u16string_view text);

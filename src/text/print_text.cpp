@@ -1,0 +1,202 @@
+// Single-line printing, text widths, and the byte-string and one-character
+// paths.
+#include "text/print_text.h"
+
+#include "core/log.h"
+#include "graphics/draw_state.h"
+#include "text/fonts.h"
+#include "text/print_effects.h"
+
+namespace {
+
+constexpr const char* no_font_error = "Attempt to draw text but no font is set.";
+
+// The blank cell of a space, a tab or a character without any glyph.
+void blank_advance(int32_t& x, int32_t y, const Font* font) {
+    if (print_effect_state.bg_on)
+        fill_bg_rect(x, y + font->top - 1, x + font->space_width - 1, y + font->bottom);
+    x = pen_add(x, font->space_width);
+}
+
+// Whole texts outside the clip are measured, not drawn.
+bool text_culled(const DrawState& s, const Font* font, int32_t x, int32_t y, size_t units) {
+    return y + font->top > s.clip_y1 || y + font->bottom < s.clip_y0 || x > s.clip_x1 ||
+           int64_t(x) + int64_t(font->max_width) * int64_t(units) < s.clip_x0;
+}
+
+}  // namespace
+
+void print_plain_char(char16_t unit, int32_t& x, int32_t y, const Font* font) {
+    if (unit == '\t' || unit == ' ') {
+        blank_advance(x, y, font);
+        return;
+    }
+    int32_t correction = 0;
+    const Font* holder = font;
+    const Glyph* glyph = find_glyph(font, unit, &correction, &holder);
+    if (!glyph) {
+        correction = 0;
+        glyph = find_glyph(font, replacement_char, &correction, &holder);
+    }
+    if (!glyph) {
+        blank_advance(x, y, font);
+        return;
+    }
+    draw_glyph(*glyph, *holder, x, pen_add(y, correction));
+    x = pen_add(x, glyph->advance);
+}
+
+int32_t plain_char_width(char16_t unit, const Font* font) {
+    if (unit == '\t' || unit == ' ') return font->space_width;
+    const Glyph* glyph = find_glyph(font, unit);
+    if (!glyph) glyph = find_glyph(font, replacement_char);
+    return glyph ? glyph->advance : font->space_width;
+}
+
+int32_t print_text(std::u16string text, int32_t x, int32_t y) {
+    const Font* font = current_font();
+    if (!font) {
+        log_error(no_font_error);
+        return x;
+    }
+    if (text.empty()) return x;
+    const DrawState& s = *current_state();
+    int32_t pen = pen_add(x, -int64_t(s.camera_x));
+    int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
+    if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + text_width(text));
+    size_t i = 0;
+    while (i < text.size()) {
+        const char16_t unit = text[i];
+        const PrintEffect effect = print_symbol(unit);
+        if (effect != PrintEffect::none && i + 1 < text.size()) {
+            if (text[i + 1] == unit) {
+                print_plain_char(unit, pen, line, font);  // a doubled symbol prints once
+                i += 2;
+            } else {
+                i = apply_print_effect(effect, text, i + 1, pen, line, font);
+            }
+        } else {
+            print_plain_char(unit, pen, line, font);
+            ++i;
+        }
+        if (pen > s.clip_x1) break;
+    }
+    reset_print_effect_state();
+    return to_int32(int64_t(pen) + s.camera_x);
+}
+
+int32_t print_text_col(std::u16string text, int32_t x, int32_t y, uint16_t colors) {
+    set_colors_packed(colors);
+    return print_text(std::move(text), x, y);
+}
+
+int32_t text_width(std::u16string_view text) {
+    const Font* font = current_font();
+    return font ? text_width_in_font(text, font) : 0;
+}
+
+int32_t text_width_in_font(std::u16string_view text, const Font* font) {
+    int64_t width = 0;
+    int32_t vertical = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char16_t unit = text[i];
+        const PrintEffect effect = print_symbol(unit);
+        if (effect != PrintEffect::none && i + 1 < text.size()) {
+            if (text[i + 1] == unit) {
+                width += plain_char_width(unit, font);
+                i += 2;
+            } else {
+                i = measure_print_effect(effect, text, i + 1, width, vertical, font, false);
+            }
+        } else {
+            width += plain_char_width(unit, font);
+            ++i;
+        }
+    }
+    return to_int32(width);
+}
+
+int32_t byte_text_width(std::string_view text) {
+    const Font* font = current_font();
+    if (!font) return 0;
+    int64_t width = 0;
+    for (char c : text) {
+        const Glyph* glyph = find_glyph_byte(font, uint8_t(c));
+        width += glyph ? glyph->advance : font->space_width;
+    }
+    return to_int32(width);
+}
+
+int32_t print_bytes(std::string_view text, int32_t x, int32_t y) {
+    const Font* font = current_font();
+    if (!font) {
+        log_error(no_font_error);
+        return x;
+    }
+    if (text.empty()) return x;
+    const DrawState& s = *current_state();
+    int32_t pen = pen_add(x, -int64_t(s.camera_x));
+    const int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
+    if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + byte_text_width(text));
+    for (char c : text) {
+        int32_t correction = 0;
+        const Font* holder = font;
+        if (const Glyph* glyph = find_glyph_byte(font, uint8_t(c), &correction, &holder)) {
+            draw_glyph(*glyph, *holder, pen, pen_add(line, correction));
+            pen = pen_add(pen, glyph->advance);
+        } else {
+            pen = pen_add(pen, font->space_width);
+        }
+        if (pen > s.clip_x1) break;
+    }
+    return to_int32(int64_t(pen) + s.camera_x);
+}
+
+int32_t print_bytes_col(std::string_view text, int32_t x, int32_t y, uint16_t colors) {
+    set_colors_packed(colors);
+    return print_bytes(text, x, y);
+}
+
+int32_t print_char(char16_t c, int32_t x, int32_t y) {
+    const Font* font = current_font();
+    if (!font) {
+        log_error(no_font_error);
+        return x;
+    }
+    const DrawState& s = *current_state();
+    int32_t pen = pen_add(x, -int64_t(s.camera_x));
+    const int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
+    print_plain_char(c, pen, line, font);
+    return to_int32(int64_t(pen) + s.camera_x);
+}
+
+int32_t print_char_col(char16_t c, int32_t x, int32_t y, uint16_t colors) {
+    set_colors_packed(colors);
+    return print_char(c, x, y);
+}
+
+int32_t print_byte_char(uint8_t c, int32_t x, int32_t y) {
+    const Font* font = current_font();
+    if (!font) {
+        log_error(no_font_error);
+        return x;
+    }
+    const DrawState& s = *current_state();
+    int32_t pen = pen_add(x, -int64_t(s.camera_x));
+    const int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
+    int32_t correction = 0;
+    const Font* holder = font;
+    if (const Glyph* glyph = find_glyph_byte(font, c, &correction, &holder)) {
+        draw_glyph(*glyph, *holder, pen, pen_add(line, correction));
+        pen = pen_add(pen, glyph->advance);
+    } else {
+        pen = pen_add(pen, font->space_width);
+    }
+    return to_int32(int64_t(pen) + s.camera_x);
+}
+
+int32_t print_byte_char_col(uint8_t c, int32_t x, int32_t y, uint16_t colors) {
+    set_colors_packed(colors);
+    return print_byte_char(c, x, y);
+}

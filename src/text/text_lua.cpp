@@ -1,0 +1,133 @@
+// Lua bindings of fonts, print symbols, printing and measuring.
+//
+// Printed and measured texts are converted from UTF-8 to UTF-16; text that
+// is not valid UTF-8 is cut at the first bad byte.
+#include "text/text_lua.h"
+
+#include "core/log.h"
+#include "core/utf16.h"
+#include "lua/args.h"
+#include "text/fonts.h"
+#include "text/glyph_table.h"
+#include "text/print_box.h"
+#include "text/print_effects.h"
+#include "text/print_text.h"
+
+namespace {
+
+// The text of print and bprint: any value in its display text.
+std::u16string printed_text(lua_State* L, int index) { return to_utf16(lua_value_text(L, index)); }
+std::u16string measured_text(lua_State* L, int index) { return to_utf16(arg_string(L, index)); }
+uint16_t arg_colors(lua_State* L, int index) { return uint16_t(arg_floor(L, index)); }
+
+}  // namespace
+
+int l_newfnt(lua_State* L) {
+    lua_pushstring(L, create_font_from_glyph_table(arg_string(L, 1), arg_string(L, 2), -1).c_str());
+    return 1;
+}
+
+int l_delfnt(lua_State* L) {
+    delete_font(arg_string(L, 1));
+    return 0;
+}
+
+int l_fntalias(lua_State* L) {
+    set_font_alias(arg_string(L, 1), arg_count(L) >= 2 ? arg_string(L, 2) : "");
+    return 0;
+}
+
+int l_font(lua_State* L) {
+    if (arg_count(L) == 0) {
+        select_default_font();
+    } else {
+        select_font(arg_string(L, 1));
+    }
+    return 0;
+}
+
+int l_expfnt(lua_State* L) {
+    lua_pushstring(L, export_font().c_str());
+    return 1;
+}
+
+int l_fntspec(lua_State* L) {
+    const std::string key = arg_string(L, 1);
+    if (key.empty()) {
+        log_error("Please use a valid specification for fntspec() call.");
+        return 0;
+    }
+    if (arg_count(L) >= 2) {
+        if (key == "dy") set_current_font_dy(arg_floor(L, 2));
+        if (key == "h") set_current_font_height(arg_floor(L, 2));
+        if (key == "space") set_current_font_space(arg_floor(L, 2));
+        if (key == "fallback") set_current_font_fallback(arg_string(L, 2));
+        return 0;
+    }
+    if (key == "name") {
+        lua_pushstring(L, current_font_name().c_str());
+    } else if (key == "charcount") {
+        lua_pushinteger(L, current_font_charcount());
+    } else if (key == "dy") {
+        lua_pushinteger(L, current_font_dy());
+    } else if (key == "h") {
+        lua_pushinteger(L, current_font_height());
+    } else if (key == "space") {
+        lua_pushinteger(L, current_font_space());
+    } else if (key == "fallback") {
+        if (require_current_font()) {
+            lua_pushinteger(L, 0);
+            return 1;
+        }
+        const std::string fallback = current_font_fallback_name();
+        if (fallback.empty()) return 0;
+        lua_pushstring(L, fallback.c_str());
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
+int l_psyms(lua_State* L) {
+    if (arg_count(L) == 0) {
+        set_default_psyms();
+        return 0;
+    }
+    if (lua_isnil(L, 1) || lua_isboolean(L, 1)) {
+        lua_pushboolean(L, enable_psyms(arg_bool(L, 1)));
+        return 1;
+    }
+    parse_psyms(measured_text(L, 1));
+    return 0;
+}
+
+int l_print(lua_State* L) {
+    lua_pushinteger(L, print_text(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3)));
+    return 1;
+}
+
+int l_print_col(lua_State* L) {
+    lua_pushinteger(L, print_text_col(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3), arg_colors(L, 4)));
+    return 1;
+}
+
+int l_bprint(lua_State* L) {
+    lua_pushinteger(L, print_box(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4)));
+    return 1;
+}
+
+int l_bprint_col(lua_State* L) {
+    lua_pushinteger(L, print_box_col(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4),
+                                     arg_colors(L, 5)));
+    return 1;
+}
+
+int l_strwidth(lua_State* L) {
+    lua_pushinteger(L, text_width(measured_text(L, 1)));
+    return 1;
+}
+
+int l_strheight(lua_State* L) {
+    lua_pushinteger(L, text_height(measured_text(L, 1), arg_trunc32(L, 2)));
+    return 1;
+}
