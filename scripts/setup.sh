@@ -18,6 +18,8 @@ packages=(
   # Export's tests: MinGW builds small Windows executables and icoutils reads
   # their icons back; unzip and Python read the packages.
   gcc-mingw-w64-i686 binutils-mingw-w64-i686 icoutils unzip python3
+  # Text tests compare with FreeType rendering a real TrueType font.
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,6 +1,6 @@
 -- A first Zelto game: it opens a window, bounces a ball over scrolling
--- colour stripes under a row of turning triangles, and ends by itself after
--- three seconds.
+-- colour stripes under a row of turning triangles and its title, and ends
+-- by itself after three seconds.
 local frames = 0
 local x, y, dx, dy = 30, 20, 1.5, 1
 
@@ -35,6 +35,12 @@ function _draw()
     tri(cx + cos(a) * 12, cy + sin(a) * 12, cx + cos(a + 1 / 3) * 12, cy + sin(a + 1 / 3) * 12,
         cx + cos(a + 2 / 3) * 12, cy + sin(a + 2 / 3) * 12, 2 + k * 8)
   end
+  -- The title in the built-in "big" font, centred, with a one-pixel shadow.
+  local title = "Hello, Zelto!"
+  font("big")
+  local tx = 80 - flr(strwidth(title) / 2)
+  print(title, tx + 1, 51, 0)
+  print(title, tx, 50, 33)
   rect(0, 0, 159, 89, 7)
   circfill(flr(x), flr(y), 5, 33)
   circ(flr(x), flr(y), 5, 7)

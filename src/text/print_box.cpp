@@ -235,17 +235,20 @@ int32_t print_bytes_box(std::string_view text, int32_t x, int32_t y, int32_t w) 
         size_t end = start;
         size_t last_space = no_space;
         int64_t width = 0;
+        bool broken = false;
         while (end < text.size() && text[end] != '\n') {
-            width += width_of(text[end]);
-            if (width > w && last_space != no_space) break;
+            const int64_t next = width + width_of(text[end]);
+            if (text[end] == ' ' && next > w) last_space = end;
+            if (next > w && last_space != no_space) {
+                broken = true;
+                break;
+            }
             if (text[end] == ' ') last_space = end;
+            width = next;
             ++end;
         }
-        size_t resume = end + 1;
-        if (end < text.size() && text[end] != '\n' && last_space != no_space) {
-            end = last_space;
-            resume = last_space + 1;
-        }
+        if (broken) end = last_space;
+        const size_t resume = end + 1;
         if (line_y + font->bottom >= s.clip_y0)
             print_bytes(text.substr(start, end - start), to_int32(int64_t(x)), to_int32(int64_t(line_y) + s.camera_y - font->dy));
         line_y = pen_add(line_y, font->h);

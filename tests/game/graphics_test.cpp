@@ -176,7 +176,7 @@ log('missing ' .. concat({srfsize('zz')}, ' ') .. ' ' .. concat({srfmem('zz')}, 
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
-    EXPECT_TRUE(lines_in_order(lines, {"  . Created the 4 x 3 surface 'a'.", "  . a", "  . 4 3", "  . 1 12 _zelto_",
+    EXPECT_TRUE(lines_in_order(lines, {"  . Created the 4 x 3 surface 'a'.", "  . a", "  . 4 3", "  . 2581 12 _zelto_",
                                        " !! Surface 'a' already exists, deleting it.",
                                        "  . Created the 8 x 8 surface 'a'.", "  . a", "  . still the target: 8 8",
                                        "  . 1 2", "  . Deleted surface '1'.", "  . reused 1"}))

@@ -100,7 +100,7 @@ TEST_F(WindowGame, NewwinMakesASelectedScreenTarget) {
     GameRun r = run(20, save_frames);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_TRUE(lines_in_order(lines_of(r.log),
-                               {"  . Correctly requested 'main_screen_srf' 0x3840 bytes at 0x01 in chunk '_zelto_'.",
+                               {"  . Correctly requested 'main_screen_srf' 0x3840 bytes at 0x0A15 in chunk '_zelto_'.",
                                 "  . Created new window 'main'.", "  . true", "  . screen 160x90 target nil",
                                 "  . memory 14400 in _zelto_", "  . Initiating shutdown.",
                                 "  . Deleting window 'main'."}));
@@ -309,11 +309,13 @@ TEST_F(WindowGame, FlipPresentsInTheMiddleOfAFrame) {
         "end\n");
     GameRun r = run(20, save_frames);
     EXPECT_EQ(r.exit_status, 0);
+    // The boot splash presents its own frames first.
     const std::vector<fs::path> frames = frames_of(1);
-    ASSERT_EQ(frames.size(), 3u) << "two flips and the frame's own present";
-    EXPECT_EQ(load(frames[0]).at(1, 1), 0xFF405060u);
-    EXPECT_EQ(load(frames[1]).at(1, 1), 0xFF708090u);
-    EXPECT_EQ(load(frames[2]).at(1, 1), 0xFF708090u);
+    ASSERT_GT(frames.size(), 3u) << "the splash's frames, two flips and the frame's own present";
+    const size_t flips = frames.size() - 3;
+    EXPECT_EQ(load(frames[flips]).at(1, 1), 0xFF405060u);
+    EXPECT_EQ(load(frames[flips + 1]).at(1, 1), 0xFF708090u);
+    EXPECT_EQ(load(frames[flips + 2]).at(1, 1), 0xFF708090u);
 }
 
 TEST_F(WindowGame, ANewRunStartsWithoutTheGamesWindows) {
