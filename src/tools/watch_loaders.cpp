@@ -9,6 +9,8 @@
 #include "graphics/palettes.h"
 #include "graphics/surfaces.h"
 #include "lua/host.h"
+#include "text/png_fonts.h"
+#include "text/ttf_fonts.h"
 
 namespace {
 
@@ -24,20 +26,24 @@ double sound_volume(const std::string& parameters) {
 void reload_sfx(const ReloadRequest& r) { load_sfx(r.path, r.name, sound_volume(r.parameters), r.keep); }
 void reload_music(const ReloadRequest& r) { load_music(r.path, r.name, sound_volume(r.parameters), r.keep); }
 
+// A PNG font's parameter is the spacing, a quote character and the characters.
+void reload_png_font(const ReloadRequest& r) {
+    const size_t quote = r.parameters.find('"');
+    const std::string characters = quote == std::string::npos ? r.parameters : r.parameters.substr(quote + 1);
+    create_font_from_png(r.name, r.path, characters, parse_param_int(r.parameters));
+}
+void reload_ttf_font(const ReloadRequest& r) { create_font_from_ttf(r.name, r.path, parse_param_int(r.parameters)); }
+
 struct LoaderEntry {
     ResourceType type;
     ResourceLoader load;
 };
 
-// Fonts join this table when their loaders exist ('P' PNG fonts:
-// create_font_from_png with the name, the path, the characters after the
-// parameter's first quote and parse_param_int of the whole parameter; 'a'
-// TrueType fonts: create_font_from_ttf with the name, the path and
-// parse_param_int of the parameter as the size); until then those letters
-// load nothing.
 constexpr LoaderEntry loaders[] = {
     {'p', reload_surface},
     {'q', reload_palette},
+    {'P', reload_png_font},
+    {'a', reload_ttf_font},
     {'w', reload_sfx},
     {'m', reload_music},
     {'l', reload_script},

@@ -2,9 +2,30 @@
 // wrappers with their replace substitution, measuring, fonts from glyph
 // tables and their properties, print symbols, and the boot splash of the
 // first window.
+#include <lodepng.h>
+
+#include <fstream>
+
 #include "game_harness.h"
 
 namespace {
+
+const char* const dejavu_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A strip of two glyphs, 2 and 3 pixels wide, over a connector row.
+std::string two_glyph_strip() {
+    const std::string rows = ".#.###." "##..#.." ".......";
+    std::vector<unsigned char> rgba;
+    for (char c : rows) rgba.insert(rgba.end(), {0, 0, 0, (unsigned char)(c == '#' ? 255 : 0)});
+    std::vector<unsigned char> png;
+    EXPECT_EQ(lodepng::encode(png, rgba, 7, 3), 0u);
+    return std::string(png.begin(), png.end());
+}
 
 // The log's lines from the first one after "Running..." (the game's own).
 std::vector<std::string> game_lines(const GameRun& r) {
@@ -160,6 +181,67 @@ end
     for (const std::string& line : lines) sheets += line.find("'__boot_sheet__'") != std::string::npos &&
                                                    line.starts_with("  . Created");
     EXPECT_EQ(sheets, 1) << "one splash per process";
+}
+
+TEST_F(GameTest, NewfntFormsByArgumentCountAndType) {
+    if (!std::filesystem::exists(dejavu_sans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    write_packed_file("fonts/dv.ttf", file_bytes(dejavu_sans));  // from the packed project only
+    write_disk_file("strip.png", two_glyph_strip());            // from the disk only
+    write_main(R"lua(
+log('v path ttf ' .. newfnt('fonts/dv.ttf', 12))
+font('fonts/dv.ttf') log('v   h ' .. fntspec('h'))
+log('v named ttf ' .. newfnt('dv', 'fonts/dv.ttf', 9.9))
+font('dv') log('v   h ' .. fntspec('h'))
+log('v named png ' .. newfnt('strip', 'strip.png', 'AB'))
+font('strip') log('v   widths ' .. strwidth('A') .. ' ' .. strwidth('B') .. ' ' .. fntspec('space'))
+log('v path png ' .. newfnt('strip.png', 'AB', 3))
+font('strip.png') log('v   widths ' .. strwidth('A') .. ' ' .. strwidth('B'))
+log('v four ' .. newfnt('four', 'strip.png', 'BA', 0))
+font('four') log('v   widths ' .. strwidth('A') .. ' ' .. strwidth('B'))
+log('v missing named ' .. newfnt('gone', 'nothing.png', 'AB', 1))
+)lua");
+    GameRun r = run();
+    EXPECT_EQ(logged_values(r, "v "),
+              (std::vector<std::string>{"path ttf 1", "  h 12", "named ttf dv", "  h 9", "named png strip",
+                                        "  widths 3 4 3", "path png 1", "  widths 5 6", "four four",
+                                        "  widths 3 2"}))
+        << r.log;
+    EXPECT_NE(r.log.find("ERR Could not find 'nothing.png'."), std::string::npos) << r.log;
+}
+
+TEST_F(GameTest, UpperCaseExtensionsChooseThePathForm) {
+    write_disk_file("strip.png", two_glyph_strip());
+    // ".PNG" is no PNG extension: the image path comes first, then the
+    // characters ("STRIP.PNG") and the spacing ("AB" reads as 0); the font
+    // takes its path for a name.
+    write_main(R"lua(
+log('v ' .. newfnt('strip.png', 'STRIP.PNG', 'AB'))
+font('strip.png') log('v ' .. strwidth('S') .. ' ' .. strwidth('T'))
+)lua");
+    GameRun r = run();
+    ASSERT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_EQ(logged_values(r, "v "), (std::vector<std::string>{"1", "2 3"}));
+}
+
+// The example of the text topic runs headless and ends by itself.
+TEST_F(GameTest, TextExampleRuns) {
+    if (!std::filesystem::exists(dejavu_sans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const std::string folder = std::string(ZELTO_SOURCE_DIR) + "/examples/text/";
+    write_main(file_bytes(folder + "main.lua"));
+    write_file("title.png", file_bytes(folder + "title.png"));
+    GameRun r = run(30);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0);
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . title font: title", "  . sans font: sans",
+                                       "  . sans line height 12, 'Zelto' is 30 pixels wide"}))
+        << r.log;
+    int frames = 0;
+    for (const std::string& line : lines) {
+        EXPECT_FALSE(line.starts_with("ERR ") || line.starts_with(" !! ")) << line;
+        if (line.starts_with("  . Shown ")) frames = std::atoi(line.c_str() + 10);
+    }
+    EXPECT_GT(frames, 60) << "about three seconds of frames";
 }
 
 }  // namespace

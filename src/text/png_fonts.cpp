@@ -1,0 +1,173 @@
+// Cutting PNG strips into fonts.
+#include "text/png_fonts.h"
+
+#include <lodepng.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "core/log.h"
+#include "core/utf16.h"
+#include "files/packed_project.h"
+#include "files/paths.h"
+#include "text/fonts.h"
+
+namespace {
+
+struct RgbaImage {
+    std::vector<uint8_t> pixels;
+    unsigned width = 0;
+    unsigned height = 0;
+};
+
+// Decodes the strip from the packed project or the disk; false after the
+// error (a missing file has already been reported by the lookup).
+bool load_strip(const std::string& path, RgbaImage& image) {
+    unsigned char* data = nullptr;
+    unsigned error = 0;
+    const std::string bytes = read_project_file(path);
+    if (!bytes.empty()) {
+        error = lodepng_decode32(&data, &image.width, &image.height,
+                                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    } else {
+        std::string file = path;
+        std::string ext = ".png";
+        const std::string found = find_file_ext(file, ext, false);
+        if (found.empty()) return false;
+        error = lodepng_decode32_file(&data, &image.width, &image.height, found.c_str());
+    }
+    std::unique_ptr<unsigned char, decltype(&std::free)> owned(data, &std::free);
+    if (error) {
+        log_error("Can't load " + path + ": " + lodepng_error_text(error));
+        return false;
+    }
+    image.pixels.assign(data, data + size_t(image.width) * image.height * 4);
+    return true;
+}
+
+// A glyph cut from the strip, with where its bitmap lies in the image.
+struct CutGlyph {
+    char16_t code;
+    Glyph glyph;
+    uint32_t left;
+    uint32_t top;
+};
+
+}  // namespace
+
+void pack_glyph_bits(const uint8_t* rgba, uint32_t image_width, uint8_t* destination, uint32_t left, uint32_t top,
+                     uint32_t w, uint32_t h) {
+    uint32_t background = 0;
+    std::memcpy(&background, rgba, 4);
+    uint32_t bit = 0;
+    for (uint32_t r = 0; r < h; ++r) {
+        const uint8_t* row = rgba + (size_t(top + r) * image_width + left) * 4;
+        for (uint32_t c = 0; c < w; ++c, ++bit) {
+            if ((bit & 7) == 0) destination[bit >> 3] = 0;
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, row + size_t(c) * 4, 4);
+            if (pixel != background) destination[bit >> 3] |= uint8_t(1u << (bit & 7));
+        }
+    }
+}
+
+std::string create_font_from_png(const std::string& name, const std::string& path, const std::string& characters,
+                                  int32_t spacing) {
+    const std::u16string codes = to_utf16(characters);
+    replace_existing_font(name);
+    RgbaImage image;
+    if (!load_strip(path, image)) return "";
+    return create_font_from_strip(name, path, image.pixels.data(), image.width, image.height, codes, spacing);
+}
+
+std::string create_font_from_strip(const std::string& name, const std::string& path, const uint8_t* rgba,
+                                   uint32_t width, uint32_t height, const std::u16string& codes, int32_t spacing) {
+    if (width == 0 || height == 0) return "";
+    uint32_t background = 0;
+    std::memcpy(&background, rgba, 4);
+    auto is_set = [&](uint32_t x, uint32_t y) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, rgba + (size_t(y) * width + x) * 4, 4);
+        return pixel != background;
+    };
+
+    std::vector<CutGlyph> cut;
+    uint32_t total_bytes = 0;
+    uint8_t widest = 0;
+    uint8_t bottom = 0;
+    uint8_t space_width = 0;
+    size_t next_char = 0;
+    uint32_t cell_start = 0;
+    uint32_t leftmost = width, rightmost = 0, glyph_top = height - 1, glyph_bottom = 0;
+    for (uint32_t x = 0; x < width && next_char < codes.size(); ++x) {
+        bool set = false;
+        bool content = false;
+        uint32_t column_top = height;
+        uint32_t column_bottom = 0;
+        for (uint32_t y = 0; y < height; ++y) {
+            if (!is_set(x, y)) continue;
+            set = true;
+            column_top = std::min(column_top, y);
+            if (y + 1 < height) {  // the connector row never counts
+                content = true;
+                column_bottom = y + 1;
+            }
+        }
+        if (content) {
+            rightmost = x;
+            leftmost = std::min(leftmost, x);
+            glyph_top = std::min(glyph_top, column_top);
+            glyph_bottom = std::max(glyph_bottom, column_bottom);
+        }
+        if (set) continue;
+        if (cell_start == x) {
+            cell_start = x + 1;
+            continue;
+        }
+        // The cell is complete. A cell with only connector pixels has no
+        // bitmap: its character gets a blank glyph of the cell's width.
+        const uint32_t cell_width = x - cell_start;
+        const bool blank = leftmost > rightmost;
+        CutGlyph g{codes[next_char++], {}, blank ? cell_start : leftmost, blank ? 0 : glyph_top};
+        g.glyph.w = blank ? 0 : uint8_t(rightmost + 1 - leftmost);
+        g.glyph.h = blank ? 0 : uint8_t(glyph_bottom - glyph_top);
+        g.glyph.x_offset = int8_t(g.left - cell_start);
+        g.glyph.y_offset = int8_t(g.top);
+        g.glyph.advance = int8_t(spacing + int32_t(cell_width));
+        g.glyph.offset = total_bytes;
+        total_bytes += glyph_byte_count(g.glyph);
+        widest = std::max(widest, g.glyph.w);
+        bottom = std::max(bottom, uint8_t(blank ? 0 : glyph_bottom));
+        if (cut.empty() || g.code == u' ') space_width = uint8_t(cell_width + 1);
+        cut.push_back(g);
+        cell_start = x + 1;
+        leftmost = width, rightmost = 0, glyph_top = height - 1, glyph_bottom = 0;
+    }
+
+    uint32_t offset = 0;
+    RegionCell* region = request_region(total_bytes, name + "_font", &offset, true);
+    if (!region) {
+        log_error("Could not create font '" + name + "': memory req failed.");
+        return "";
+    }
+    auto font = std::make_unique<Font>();
+    for (const CutGlyph& g : cut) {
+        pack_glyph_bits(rgba, width, *region + g.glyph.offset, g.left, g.top, g.glyph.w, g.glyph.h);
+        font->add_glyph(g.code, g.glyph);
+    }
+    font->name = name;
+    font->space_width = space_width;
+    font->max_width = widest + 1;
+    font->top = 0;
+    font->bottom = bottom;
+    font->dy = 0;
+    font->h = bottom + 2;
+    font->fallback = default_fallback_font(widest);
+    font->chunk_name = chunk_info();
+    font->region_offset = offset;
+    font->region = region;
+    register_font(name, std::move(font), &path);
+    return name;
+}

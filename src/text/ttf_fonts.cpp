@@ -1,0 +1,150 @@
+// Rendering TrueType and OpenType faces into bitmap fonts with FreeType.
+//
+// Two passes over the character map: the first renders every glyph to
+// reserve the region at once, the second renders again and packs the bits,
+// so the region never grows while glyphs are written. A face with embedded
+// bitmap strikes may hand back grey or colour bitmaps instead of rendering
+// its outlines: those are thresholded to one bit a pixel.
+#include "text/ttf_fonts.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <memory>
+
+#include "core/log.h"
+#include "files/packed_project.h"
+#include "files/paths.h"
+#include "text/fonts.h"
+#include "text/freetype_errors.h"
+
+namespace {
+
+struct FaceCloser {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceCloser>;
+
+// Loads and renders the glyph in monochrome; false after the warning.
+bool render_glyph(FT_Face face, FT_ULong code, FT_UInt index, const std::string& path) {
+    if (FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_DEFAULT)) {
+        log_warning("Failed to load char " + std::to_string(code) + " from " + path +
+                    " font: " + freetype_error_text(error));
+        return false;
+    }
+    if (face->glyph->format != FT_GLYPH_FORMAT_BITMAP) FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO);
+    return face->glyph->format == FT_GLYPH_FORMAT_BITMAP;
+}
+
+// Whether pixel c of a bitmap row is ink, whatever the bitmap's pixel mode.
+bool ink_at(const FT_Bitmap& bitmap, const uint8_t* row, uint32_t c) {
+    switch (bitmap.pixel_mode) {
+    case FT_PIXEL_MODE_MONO: return (row[c >> 3] >> (7 - (c & 7))) & 1;
+    case FT_PIXEL_MODE_GRAY: return row[c] * 2 >= std::max(1, bitmap.num_grays - 1);
+    case FT_PIXEL_MODE_BGRA: return row[c * 4 + 3] >= 128;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+uint32_t pack_freetype_bitmap(const FT_Bitmap& bitmap, uint32_t w, uint32_t h, uint8_t* destination) {
+    uint32_t bit = 0;
+    const uint32_t stride = uint32_t(bitmap.pitch < 0 ? -bitmap.pitch : bitmap.pitch);
+    for (uint32_t r = 0; r < h; ++r) {
+        // A negative pitch means the rows lie bottom row first in memory.
+        const uint32_t stored = bitmap.pitch < 0 ? bitmap.rows - 1 - r : r;
+        const uint8_t* row = bitmap.buffer + size_t(stored) * stride;
+        for (uint32_t c = 0; c < w; ++c, ++bit) {
+            if ((bit & 7) == 0) destination[bit >> 3] = 0;
+            if (ink_at(bitmap, row, c)) destination[bit >> 3] |= uint8_t(1u << (bit & 7));
+        }
+    }
+    return std::max<uint32_t>(1, (bit + 7) / 8);
+}
+
+std::string create_font_from_ttf(const std::string& name, const std::string& path, int32_t size) {
+    replace_existing_font(name);
+    if (!font_library()) {
+        log_error("Could not open " + path + " font: " + freetype_error_text(FT_Err_Invalid_Library_Handle));
+        return "";
+    }
+    // The face reads the packed bytes until it is closed.
+    FT_Face face = nullptr;
+    FT_Error error = 0;
+    std::string bytes = read_project_file(path);
+    if (!bytes.empty()) {
+        FT_Open_Args args{};
+        args.flags = FT_OPEN_MEMORY;
+        args.memory_base = reinterpret_cast<const FT_Byte*>(bytes.data());
+        args.memory_size = FT_Long(bytes.size());
+        error = FT_Open_Face(font_library(), &args, 0, &face);
+    } else {
+        std::string file = path;
+        std::string ext = ".ttf";
+        const std::string found = find_file_ext(file, ext, false);
+        if (found.empty()) return "";
+        error = FT_New_Face(font_library(), found.c_str(), 0, &face);
+    }
+    FaceHandle owned(error ? nullptr : face);
+    // FreeType takes 0 for "as wide" and clamps huge sizes to 65535 pixels,
+    // which renders every glyph of the face at that size; a glyph's byte
+    // fields cannot hold more than 255 rows anyway.
+    if (!error) error = size < 1 || size > 255 ? FT_Err_Invalid_Pixel_Size : FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
+    if (error) {
+        log_error("Could not open " + path + " font: " + freetype_error_text(error));
+        return "";
+    }
+
+    uint32_t total = 0;
+    FT_UInt index = 0;
+    for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index))
+        if (render_glyph(face, code, index, path))
+            total += (face->glyph->bitmap.rows * face->glyph->bitmap.width + 15) / 8;
+
+    uint32_t region_offset = 0;
+    RegionCell* region = request_region(total, name + "_font", &region_offset, true);
+    if (!region) {
+        log_error("Could not create font '" + name + "': memory req failed.");
+        return "";
+    }
+
+    auto font = std::make_unique<Font>();
+    int32_t largest_advance = 0, top = 0, bottom = 0;
+    uint32_t offset = 0;
+    for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index)) {
+        if (!render_glyph(face, code, index, path)) continue;
+        const FT_GlyphSlot slot = face->glyph;
+        Glyph glyph;
+        glyph.w = uint8_t(slot->bitmap.width);
+        glyph.h = uint8_t(slot->bitmap.rows);
+        glyph.x_offset = int8_t(slot->bitmap_left);
+        glyph.y_offset = int8_t(-slot->bitmap_top);
+        glyph.advance = int8_t(slot->advance.x >> 6);
+        glyph.offset = offset;
+        // The reserve of the first pass always holds what this pass writes.
+        if (offset + std::max<uint32_t>(1, glyph_byte_count(glyph)) > total) break;
+        offset += pack_freetype_bitmap(slot->bitmap, glyph.w, glyph.h, *region + offset);
+        font->add_glyph(uint16_t(code), glyph);
+        if (code == 32) font->space_width = uint8_t(glyph.advance);
+        largest_advance = std::max<int32_t>(largest_advance, glyph.advance);
+        top = std::min<int32_t>(top, glyph.y_offset);
+        bottom = std::max<int32_t>(bottom, glyph.y_offset + glyph.h);
+    }
+    owned.reset();
+    bytes.clear();
+
+    font->name = name;
+    font->max_width = largest_advance;
+    font->top = top;
+    font->bottom = bottom;
+    font->dy = 0;
+    font->h = size;
+    font->fallback = default_fallback_font(uint8_t(largest_advance - 1));
+    font->chunk_name = chunk_info();
+    font->region_offset = region_offset;
+    font->region = region;
+    register_font(name, std::move(font), &path);
+    return name;
+}
