@@ -125,6 +125,29 @@ Font* current_font() {
 
 Font* get_default_font() { return default_font; }
 
+RegionCell* request_font_region(const std::string& name, uint32_t size, int32_t address, uint32_t& offset) {
+    offset = uint32_t(address);
+    RegionCell* region = address < 0 ? request_region(size, name + "_font", &offset, true)
+                                     : request_region_at(offset, size, name + "_font", true);
+    if (!region) log_error("Could not create font '" + name + "': memory req failed.");
+    return region;
+}
+
+void finish_bitmap_font(Font& font, const std::string& name, uint8_t space, uint8_t widest, uint8_t bottom,
+                        RegionCell* region, uint32_t offset) {
+    font.name = name;
+    font.space_width = space;
+    font.max_width = widest + 1;
+    font.top = 0;
+    font.bottom = bottom;
+    font.dy = 0;
+    font.h = bottom + 2;
+    font.fallback = default_fallback_font(widest);
+    font.chunk_name = chunk_info();
+    font.region_offset = offset;
+    font.region = region;
+}
+
 void register_font(const std::string& name, std::unique_ptr<Font> font, const std::string* path) {
     // Creators replace first; a font still here would leave pointers to it.
     if (find_registered_font(name)) replace_existing_font(name);

@@ -78,6 +78,16 @@ Font* find_registered_font(const std::string& name);
 Font* current_font();
 Font* get_default_font();
 
+// The region "<name>_font" of `size` bytes in the current chunk, first fit
+// for a negative address (the chunk grows as needed); its offset goes to
+// `offset`. Null after the error "Could not create font '<name>': memory req
+// failed.".
+RegionCell* request_font_region(const std::string& name, uint32_t size, int32_t address, uint32_t& offset);
+// What fonts from glyph tables and PNG strips share: max width widest + 1,
+// top 0, line height bottom + 2, dy 0, the default fallback for the widest
+// glyph, and the region just requested in the current chunk.
+void finish_bitmap_font(Font& font, const std::string& name, uint8_t space, uint8_t widest, uint8_t bottom,
+                        RegionCell* region, uint32_t offset);
 void register_font(const std::string& name, std::unique_ptr<Font> font, const std::string* path);
 void replace_existing_font(const std::string& name);
 void delete_font(const std::string& name);

@@ -110,26 +110,11 @@ std::string create_font_from_glyph_table(const std::string& name, const std::str
         widest = std::max(widest, entry.glyph.w);
         bottom = std::max(bottom, uint8_t(entry.glyph.y_offset + entry.glyph.h));
     }
-    const uint32_t byte_count = uint32_t(bits.size() / 2);
-    uint32_t offset = uint32_t(address);
-    RegionCell* region = address < 0 ? request_region(byte_count, name + "_font", &offset, true)
-                                     : request_region_at(offset, byte_count, name + "_font", true);
-    if (!region) {
-        log_error("Could not create font '" + name + "': memory req failed.");
-        return "";
-    }
+    uint32_t offset = 0;
+    RegionCell* region = request_font_region(name, uint32_t(bits.size() / 2), address, offset);
+    if (!region) return "";
     write_hex(offset, std::string(bits), false);
-    font->name = name;
-    font->space_width = space;
-    font->max_width = widest + 1;
-    font->top = 0;
-    font->bottom = bottom;
-    font->dy = 0;
-    font->h = bottom + 2;
-    font->fallback = default_fallback_font(widest);
-    font->chunk_name = chunk_info();
-    font->region_offset = offset;
-    font->region = region;
+    finish_bitmap_font(*font, name, space, widest, bottom, region, offset);
     register_font(name, std::move(font), nullptr);
     return name;
 }

@@ -147,27 +147,14 @@ std::string create_font_from_strip(const std::string& name, const std::string& p
     }
 
     uint32_t offset = 0;
-    RegionCell* region = request_region(total_bytes, name + "_font", &offset, true);
-    if (!region) {
-        log_error("Could not create font '" + name + "': memory req failed.");
-        return "";
-    }
+    RegionCell* region = request_font_region(name, total_bytes, -1, offset);
+    if (!region) return "";
     auto font = std::make_unique<Font>();
     for (const CutGlyph& g : cut) {
         pack_glyph_bits(rgba, width, *region + g.glyph.offset, g.left, g.top, g.glyph.w, g.glyph.h);
         font->add_glyph(g.code, g.glyph);
     }
-    font->name = name;
-    font->space_width = space_width;
-    font->max_width = widest + 1;
-    font->top = 0;
-    font->bottom = bottom;
-    font->dy = 0;
-    font->h = bottom + 2;
-    font->fallback = default_fallback_font(widest);
-    font->chunk_name = chunk_info();
-    font->region_offset = offset;
-    font->region = region;
+    finish_bitmap_font(*font, name, space_width, widest, bottom, region, offset);
     register_font(name, std::move(font), &path);
     return name;
 }

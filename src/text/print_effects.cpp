@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/log.h"
+#include "core/loose_numbers.h"
 #include "core/math.h"
 #include "core/time.h"
 #include "core/utf16.h"
@@ -298,49 +299,9 @@ void clear_psyms() {
     update_print_pattern(0);
 }
 
-int32_t parse_effect_int(std::u16string_view units) {
-    uint32_t value = 0;  // unsigned: long digit runs wrap instead of overflowing
-    bool hex = false;
-    bool negative = false;
-    for (char16_t unit : units) {
-        if (unit == 'x') {
-            hex = true;
-        } else if (unit == '-') {
-            negative = true;
-        } else if (unit >= '0' && unit <= '9') {
-            value = value * (hex ? 16 : 10) + (unit - '0');
-        } else if (hex && unit >= 'A' && unit <= 'F') {
-            value = value * 16 + (unit - 'A' + 10);
-        } else if (hex && unit >= 'a' && unit <= 'f') {
-            value = value * 16 + (unit - 'a' + 10);
-        } else {
-            break;
-        }
-    }
-    return int32_t(negative ? 0u - value : value);
-}
+int32_t parse_effect_int(std::u16string_view units) { return parse_loose_int(units); }
 
-double parse_effect_number(std::u16string_view units) {
-    double value = 0.0;
-    double scale = 0.0;
-    bool scaled = false;
-    bool negative = false;
-    for (char16_t unit : units) {
-        if (unit == '-') {
-            negative = true;
-        } else if (unit == '.') {
-            scale = 1.0;
-            scaled = true;
-        } else if (unit >= '0' && unit <= '9') {
-            if (scaled) scale *= 0.1;
-            value = value * 10 + (unit - '0');
-        } else {
-            break;
-        }
-    }
-    const double result = scaled ? value * scale : value;
-    return negative ? -result : result;
-}
+double parse_effect_number(std::u16string_view units) { return parse_loose_number(units); }
 
 size_t apply_print_effect(PrintEffect effect, std::u16string& text, size_t pos, int32_t& x, int32_t& y,
                           const Font*& font) {

@@ -18,6 +18,32 @@ void blank_advance(int32_t& x, int32_t y, const Font* font) {
     x = pen_add(x, font->space_width);
 }
 
+// The current font and the pen and line in target coordinates; false after
+// the error when there is no font.
+bool start_pen(int32_t x, int32_t y, const Font*& font, int32_t& pen, int32_t& line) {
+    font = current_font();
+    if (!font) {
+        log_error(no_font_error);
+        return false;
+    }
+    const DrawState& s = *current_state();
+    pen = pen_add(x, -int64_t(s.camera_x));
+    line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
+    return true;
+}
+
+// One byte of a byte string: its glyph, or a blank space width.
+void print_plain_byte(uint8_t c, int32_t& pen, int32_t line, const Font* font) {
+    int32_t correction = 0;
+    const Font* holder = font;
+    if (const Glyph* glyph = find_glyph_byte(font, c, &correction, &holder)) {
+        draw_glyph(*glyph, *holder, pen, pen_add(line, correction));
+        pen = pen_add(pen, glyph->advance);
+    } else {
+        pen = pen_add(pen, font->space_width);
+    }
+}
+
 // Whole texts outside the clip are measured, not drawn.
 bool text_culled(const DrawState& s, const Font* font, int32_t x, int32_t y, size_t units) {
     return y + font->top > s.clip_y1 || y + font->bottom < s.clip_y0 || x > s.clip_x1 ||
@@ -54,15 +80,10 @@ int32_t plain_char_width(char16_t unit, const Font* font) {
 }
 
 int32_t print_text(std::u16string text, int32_t x, int32_t y) {
-    const Font* font = current_font();
-    if (!font) {
-        log_error(no_font_error);
-        return x;
-    }
-    if (text.empty()) return x;
+    const Font* font = nullptr;
+    int32_t pen = 0, line = 0;
+    if (!start_pen(x, y, font, pen, line) || text.empty()) return x;
     const DrawState& s = *current_state();
-    int32_t pen = pen_add(x, -int64_t(s.camera_x));
-    int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
     if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + text_width(text));
     size_t i = 0;
     while (i < text.size()) {
@@ -129,25 +150,13 @@ int32_t byte_text_width(std::string_view text) {
 }
 
 int32_t print_bytes(std::string_view text, int32_t x, int32_t y) {
-    const Font* font = current_font();
-    if (!font) {
-        log_error(no_font_error);
-        return x;
-    }
-    if (text.empty()) return x;
+    const Font* font = nullptr;
+    int32_t pen = 0, line = 0;
+    if (!start_pen(x, y, font, pen, line) || text.empty()) return x;
     const DrawState& s = *current_state();
-    int32_t pen = pen_add(x, -int64_t(s.camera_x));
-    const int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
     if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + byte_text_width(text));
     for (char c : text) {
-        int32_t correction = 0;
-        const Font* holder = font;
-        if (const Glyph* glyph = find_glyph_byte(font, uint8_t(c), &correction, &holder)) {
-            draw_glyph(*glyph, *holder, pen, pen_add(line, correction));
-            pen = pen_add(pen, glyph->advance);
-        } else {
-            pen = pen_add(pen, font->space_width);
-        }
+        print_plain_byte(uint8_t(c), pen, line, font);
         if (pen > s.clip_x1) break;
     }
     return to_int32(int64_t(pen) + s.camera_x);
@@ -159,16 +168,11 @@ int32_t print_bytes_col(std::string_view text, int32_t x, int32_t y, uint16_t co
 }
 
 int32_t print_char(char16_t c, int32_t x, int32_t y) {
-    const Font* font = current_font();
-    if (!font) {
-        log_error(no_font_error);
-        return x;
-    }
-    const DrawState& s = *current_state();
-    int32_t pen = pen_add(x, -int64_t(s.camera_x));
-    const int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
+    const Font* font = nullptr;
+    int32_t pen = 0, line = 0;
+    if (!start_pen(x, y, font, pen, line)) return x;
     print_plain_char(c, pen, line, font);
-    return to_int32(int64_t(pen) + s.camera_x);
+    return to_int32(int64_t(pen) + current_state()->camera_x);
 }
 
 int32_t print_char_col(char16_t c, int32_t x, int32_t y, uint16_t colors) {
@@ -177,23 +181,11 @@ int32_t print_char_col(char16_t c, int32_t x, int32_t y, uint16_t colors) {
 }
 
 int32_t print_byte_char(uint8_t c, int32_t x, int32_t y) {
-    const Font* font = current_font();
-    if (!font) {
-        log_error(no_font_error);
-        return x;
-    }
-    const DrawState& s = *current_state();
-    int32_t pen = pen_add(x, -int64_t(s.camera_x));
-    const int32_t line = pen_add(pen_add(y, -int64_t(s.camera_y)), font->dy);
-    int32_t correction = 0;
-    const Font* holder = font;
-    if (const Glyph* glyph = find_glyph_byte(font, c, &correction, &holder)) {
-        draw_glyph(*glyph, *holder, pen, pen_add(line, correction));
-        pen = pen_add(pen, glyph->advance);
-    } else {
-        pen = pen_add(pen, font->space_width);
-    }
-    return to_int32(int64_t(pen) + s.camera_x);
+    const Font* font = nullptr;
+    int32_t pen = 0, line = 0;
+    if (!start_pen(x, y, font, pen, line)) return x;
+    print_plain_byte(c, pen, line, font);
+    return to_int32(int64_t(pen) + current_state()->camera_x);
 }
 
 int32_t print_byte_char_col(uint8_t c, int32_t x, int32_t y, uint16_t colors) {

@@ -104,11 +104,8 @@ std::string create_font_from_ttf(const std::string& name, const std::string& pat
             total += (face->glyph->bitmap.rows * face->glyph->bitmap.width + 15) / 8;
 
     uint32_t region_offset = 0;
-    RegionCell* region = request_region(total, name + "_font", &region_offset, true);
-    if (!region) {
-        log_error("Could not create font '" + name + "': memory req failed.");
-        return "";
-    }
+    RegionCell* region = request_font_region(name, total, -1, region_offset);
+    if (!region) return "";
 
     auto font = std::make_unique<Font>();
     int32_t largest_advance = 0, top = 0, bottom = 0;

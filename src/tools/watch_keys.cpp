@@ -1,4 +1,5 @@
 // Reload keys, their parameter texts and packed listings.
+#include "core/loose_numbers.h"
 #include "tools/watch_keys.h"
 
 #include "tools/watch.h"
@@ -48,43 +49,6 @@ std::vector<std::string> split_packed_listing(std::string_view listing) {
     return paths;
 }
 
-int32_t parse_param_int(std::string_view text) {
-    uint32_t value = 0;  // unsigned: wraps at 32 bits without overflow
-    bool hexadecimal = false, negative = false;
-    for (const char c : text) {
-        uint32_t digit;
-        if (c == 'x') {
-            hexadecimal = true;
-            continue;
-        }
-        if (c == '-') {
-            negative = true;
-            continue;
-        }
-        if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
-        else if (hexadecimal && c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
-        else if (hexadecimal && c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
-        else break;
-        value = value * (hexadecimal ? 16u : 10u) + digit;
-    }
-    return int32_t(negative ? 0u - value : value);
-}
+int32_t parse_param_int(std::string_view text) { return parse_loose_int(text); }
 
-double parse_param_number(std::string_view text) {
-    double digits = 0.0, scale = 0.0;
-    bool negative = false;
-    for (const char c : text) {
-        if (c == '-') {
-            negative = true;
-        } else if (c == '.') {
-            scale = 1.0;
-        } else if (c >= '0' && c <= '9') {
-            digits = digits * 10.0 + (c - '0');
-            if (scale != 0.0) scale *= 0.1;
-        } else {
-            break;
-        }
-    }
-    const double value = scale != 0.0 ? digits * scale : digits;
-    return negative ? -value : value;
-}
+double parse_param_number(std::string_view text) { return parse_loose_number(text); }

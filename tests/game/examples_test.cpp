@@ -20,7 +20,7 @@ const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 
 // The examples the tests below run.
 const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks",      "shader",        "audio",
-                                               "online", "export", "input",    "hot_reload", "gif_recording"};
+                                               "online", "export", "input",    "hot_reload", "gif_recording", "text"};
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -309,4 +309,20 @@ TEST_F(ExampleGame, GifRecordingWritesTheLastSixtyFrames) {
     EXPECT_EQ(gif.height, 90);
     ASSERT_EQ(gif.frames.size(), 60u);
     EXPECT_EQ(gif.frames[0].duration, 30);
+// Text: a title font cut from a PNG strip, DejaVu Sans from Debian, print
+// effects.
+TEST_F(ExampleGame, TextPrintsInItsFonts) {
+    if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        GTEST_SKIP() << "fonts-dejavu-core is not installed (scripts/setup.sh installs it)";
+    pack_example("text", log_pixels_after_first_draw({
+                             {61, 6},   // the title's first 'T', 118 pixels wide in all, starts at 120 - 59
+                             {60, 6},   // the background (1) left of it
+                             {52, 64},  // "colour" after the colour tag: 'c' of "big" in colour 9
+                         }));
+    GameRun r = run(30);
+    expect_clean_run(r);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . title font: title", "  . sans font: sans",
+                                                 "  . sans line height 12, 'Zelto' is 30 pixels wide"}))
+        << r.log;
+    EXPECT_EQ(logged_pixels(r), (std::vector<int>{33, 1, 9}));
 }

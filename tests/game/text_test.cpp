@@ -223,25 +223,4 @@ font('strip.png') log('v ' .. strwidth('S') .. ' ' .. strwidth('T'))
     EXPECT_EQ(logged_values(r, "v "), (std::vector<std::string>{"1", "2 3"}));
 }
 
-// The example of the text topic runs headless and ends by itself.
-TEST_F(GameTest, TextExampleRuns) {
-    if (!std::filesystem::exists(dejavu_sans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    const std::string folder = std::string(ZELTO_SOURCE_DIR) + "/examples/text/";
-    write_main(file_bytes(folder + "main.lua"));
-    write_file("title.png", file_bytes(folder + "title.png"));
-    GameRun r = run(30);
-    EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0);
-    const auto lines = lines_of(r.log);
-    EXPECT_TRUE(lines_in_order(lines, {"  . title font: title", "  . sans font: sans",
-                                       "  . sans line height 12, 'Zelto' is 30 pixels wide"}))
-        << r.log;
-    int frames = 0;
-    for (const std::string& line : lines) {
-        EXPECT_FALSE(line.starts_with("ERR ") || line.starts_with(" !! ")) << line;
-        if (line.starts_with("  . Shown ")) frames = std::atoi(line.c_str() + 10);
-    }
-    EXPECT_GT(frames, 60) << "about three seconds of frames";
-}
-
 }  // namespace

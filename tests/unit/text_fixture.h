@@ -75,4 +75,25 @@ protected:
     }
 
     static std::u16string u(const std::string& text) { return to_utf16(text); }
+
+    // The size of the current chunk's region of that name; 0 without one.
+    static uint32_t region_size(const std::string& name) {
+        std::vector<std::string> names;
+        std::vector<uint32_t> offsets, sizes;
+        list_regions(names, offsets, sizes);
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name) return sizes[i];
+        return 0;
+    }
+
+    // Every glyph of the font lies inside its region (what fuzzed input must
+    // never break).
+    static void expect_glyphs_inside_region(const std::string& font_name, const std::string& input) {
+        const Font* f = find_registered_font(font_name);
+        ASSERT_NE(f, nullptr);
+        const uint32_t size = region_size(font_name + "_font");
+        for (const auto& [code, g] : f->glyphs)
+            ASSERT_LE(uint64_t(g.offset) + glyph_byte_count(g), size) << "glyph " << code << " of input " << input.size()
+                                                                     << " bytes";
+    }
 };

@@ -179,15 +179,7 @@ TEST_F(GlyphTableTest, FuzzedTablesNeverPointOutsideTheirBits) {
         std::string made;
         quietly([&] { made = create_font_from_glyph_table("fuzz", input, -1); });
         if (made.empty()) return;
-        const Font* f = find_registered_font("fuzz");
-        std::vector<std::string> names;
-        std::vector<uint32_t> offsets, sizes;
-        list_regions(names, offsets, sizes);
-        const auto at = std::find(names.begin(), names.end(), "fuzz_font");
-        ASSERT_NE(at, names.end());
-        const uint32_t region_size = sizes[size_t(at - names.begin())];
-        for (const auto& [code, g] : f->glyphs)
-            ASSERT_LE(uint64_t(g.offset) + glyph_byte_count(g), region_size) << input;
+        expect_glyphs_inside_region("fuzz", input);
     }, {.seed = 18, .rounds = 3000, .seconds = 2.0, .random_size_limit = 64});
     quietly([] {
         if (find_registered_font("fuzz")) delete_font("fuzz");

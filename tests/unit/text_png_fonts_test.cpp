@@ -221,18 +221,8 @@ TEST_F(PngFontTest, FuzzedStrips) {
             made = create_font_from_strip("fuzz", "fuzz.png", pixels.data(), w, h, u"ABCDEFGHIJKLMNOP \"", 1);
         });
         ASSERT_EQ(made, "fuzz");
-        const Font* f = find_registered_font("fuzz");
-        uint32_t end = 0;
-        for (const auto& [code, g] : f->glyphs) {
-            end = std::max(end, g.offset + glyph_byte_count(g));
-            ASSERT_LE(g.y_offset + g.h, int(h));
-        }
-        std::vector<std::string> names;
-        std::vector<uint32_t> offsets, sizes;
-        list_regions(names, offsets, sizes);
-        const auto at = std::find(names.begin(), names.end(), "fuzz_font");
-        ASSERT_NE(at, names.end());
-        ASSERT_LE(end, sizes[size_t(at - names.begin())]);
+        expect_glyphs_inside_region("fuzz", "a strip");
+        for (const auto& [code, g] : find_registered_font("fuzz")->glyphs) ASSERT_LE(g.y_offset + g.h, int(h));
     }, {.seed = 19, .rounds = 2000, .seconds = 2.0, .random_size_limit = 200});
     quietly([] { delete_font("fuzz"); });
 }

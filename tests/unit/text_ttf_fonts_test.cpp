@@ -202,14 +202,7 @@ TEST_F(TtfFontTest, FuzzedFontFiles) {
         const std::string path = write_disk("fuzz.ttf", input);
         const std::string made = load("fuzz", path, 7);
         if (made.empty()) return;
-        const Font* f = find_registered_font("fuzz");
-        std::vector<std::string> names;
-        std::vector<uint32_t> offsets, sizes;
-        list_regions(names, offsets, sizes);
-        const auto at = std::find(names.begin(), names.end(), "fuzz_font");
-        ASSERT_NE(at, names.end());
-        for (const auto& [code, g] : f->glyphs)
-            ASSERT_LE(uint64_t(g.offset) + glyph_byte_count(g), sizes[size_t(at - names.begin())]);
+        expect_glyphs_inside_region("fuzz", input);
     }, {.seed = 107, .rounds = 60, .seconds = 3.0, .random_size_limit = 300});
     quietly([] {
         if (find_registered_font("fuzz")) delete_font("fuzz");
