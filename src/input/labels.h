@@ -28,5 +28,3 @@ std::u16string button_label(const std::string& name, int32_t player, int32_t ind
 // Every input of that part, in the button's order.
 std::vector<std::u16string> button_labels(const std::string& name, int32_t player, int32_t part, bool decorate);
 
-// Labels are UTF-16 and always valid.
-std::string utf16_to_utf8(const std::u16string& text);

@@ -1,7 +1,7 @@
 // Reload keys, their parameter texts and packed listings.
-#include "core/loose_numbers.h"
 #include "tools/watch_keys.h"
 
+#include "core/loose_numbers.h"
 #include "tools/watch.h"
 
 ReloadKey split_reload_key(std::string_view key) {

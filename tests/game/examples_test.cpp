@@ -309,6 +309,8 @@ TEST_F(ExampleGame, GifRecordingWritesTheLastSixtyFrames) {
     EXPECT_EQ(gif.height, 90);
     ASSERT_EQ(gif.frames.size(), 60u);
     EXPECT_EQ(gif.frames[0].duration, 30);
+}
+
 // Text: a title font cut from a PNG strip, DejaVu Sans from Debian, print
 // effects.
 TEST_F(ExampleGame, TextPrintsInItsFonts) {

@@ -6,10 +6,10 @@
 
 namespace {
 
-class BootSplashTest : public TextTest {
+class BootSplashTest : public FontWorldTest {
 protected:
     void SetUp() override {
-        TextTest::SetUp();
+        FontWorldTest::SetUp();
         quietly([] { new_surface_from_source(boot_sheet_source(), "__boot_sheet__", -1); });
         made.push_back("__boot_sheet__");
         screen = make("screen", 160, 120, 5);

@@ -73,7 +73,7 @@ protected:
 
 TEST_F(InputExampleTest, AGamepadMovesTheBallShowsItsLabelsAndEndsTheGame) {
     VirtualPad& pad = attach(sony_vendor, ps4_product);
-    logged([] {
+    std::vector<std::string> lines = logged([] {
         set_main_script("main.lua");
         run_main_script();
         // SDL's dummy video driver gives no window keyboard focus, without
@@ -82,9 +82,15 @@ TEST_F(InputExampleTest, AGamepadMovesTheBallShowsItsLabelsAndEndsTheGame) {
         run_lua_string("allinputs(0, true)");
     });
     const std::string connected = "  . Controller " + std::to_string(pad.id) + " connected: PS4";
-    // The first frame's update runs before its event pump opens the pad.
-    auto lines = frames_until(connected);
-    ASSERT_TRUE(lines_contain(lines, {"  . Prompt: [space] jump, [\u25C0] left", connected}));
+    const std::string prompt = "  . Prompt: [space] jump, [\u25C0] left";
+    // The first frame's update runs before its event pump opens the pad;
+    // when this is the process's first window, the boot splash inside
+    // newwin has pumped the events already.
+    for (const std::string& wanted : {connected, prompt})
+        if (std::find(lines.begin(), lines.end(), wanted) == lines.end())
+            for (const std::string& line : frames_until(wanted)) lines.push_back(line);
+    ASSERT_TRUE(lines_contain(lines, {connected}));
+    ASSERT_TRUE(lines_contain(lines, {prompt}));
 
     int x0 = 0, y0 = 0;
     ASSERT_TRUE(ball_centre(&x0, &y0));

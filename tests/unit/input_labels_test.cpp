@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/time.h"
+#include "core/utf16.h"
 #include "input/labels.h"
 #include "input_fixture.h"
 
@@ -18,11 +19,11 @@ protected:
                       bool decorate = true) {
         std::u16string text;
         logged([&] { text = button_label(name, player, index, part, decorate); });
-        return utf16_to_utf8(text);
+        return to_utf8(text);
     }
     std::vector<std::string> labels(const std::string& name, int32_t player, int32_t part) {
         std::vector<std::string> texts;
-        for (const std::u16string& text : button_labels(name, player, part, true)) texts.push_back(utf16_to_utf8(text));
+        for (const std::u16string& text : button_labels(name, player, part, true)) texts.push_back(to_utf8(text));
         return texts;
     }
 };
@@ -93,14 +94,14 @@ TEST_F(LabelsTest, EachKindOfInput) {
         EXPECT_EQ(label(c.id, 2), c.gamepad) << c.id;
     }
     const Player& nobody = get_player(0);
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::key, SDL_SCANCODE_APP1, nobody, true)), "[?]");
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::key, SDL_SCANCODE_SPACE, nobody, false)), "space");
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::mouse_button, 42, nobody, false)), "M:?");
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::mouse_axis, 42, nobody, true)), "M.?");
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::pad_button, mapped_code(99), nobody, true)), "(b?)");
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::pad_axis, mapped_code(0x107), nobody, true)), "?-");
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::pad_hat, mapped_code(99), nobody, true)), "h?");
-    EXPECT_EQ(utf16_to_utf8(input_label(InputKind::none, 0, nobody, true)), "???");
+    EXPECT_EQ(to_utf8(input_label(InputKind::key, SDL_SCANCODE_APP1, nobody, true)), "[?]");
+    EXPECT_EQ(to_utf8(input_label(InputKind::key, SDL_SCANCODE_SPACE, nobody, false)), "space");
+    EXPECT_EQ(to_utf8(input_label(InputKind::mouse_button, 42, nobody, false)), "M:?");
+    EXPECT_EQ(to_utf8(input_label(InputKind::mouse_axis, 42, nobody, true)), "M.?");
+    EXPECT_EQ(to_utf8(input_label(InputKind::pad_button, mapped_code(99), nobody, true)), "(b?)");
+    EXPECT_EQ(to_utf8(input_label(InputKind::pad_axis, mapped_code(0x107), nobody, true)), "?-");
+    EXPECT_EQ(to_utf8(input_label(InputKind::pad_hat, mapped_code(99), nobody, true)), "h?");
+    EXPECT_EQ(to_utf8(input_label(InputKind::none, 0, nobody, true)), "???");
 }
 
 TEST_F(LabelsTest, PartsAndIndexPickTheInputs) {

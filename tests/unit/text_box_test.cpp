@@ -11,7 +11,7 @@ namespace {
 // "b", "h" and "k" in thin all have ink in their first column.
 const std::u16string four_words = u"bhk bhk bhk bhk";
 
-class BoxTest : public TextTest {
+class BoxTest : public FontWorldTest {
 protected:
     Surface* thin_canvas(int width, int height) {
         Surface* s = make("canvas", width, height);

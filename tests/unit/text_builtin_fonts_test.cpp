@@ -68,7 +68,7 @@ void check_height(const char* font, uint16_t code, int h) {
     }
 }
 
-class BuiltinFontsTest : public TextTest, public ::testing::WithParamInterface<Figures> {};
+class BuiltinFontsTest : public FontWorldTest, public ::testing::WithParamInterface<Figures> {};
 
 TEST_P(BuiltinFontsTest, MeetsItsFigures) {
     const Figures& want = GetParam();
@@ -122,7 +122,7 @@ TEST_P(BuiltinFontsTest, TheReplacementGlyphIsAnOutlinedBoxAsTallAsTheFont) {
 INSTANTIATE_TEST_SUITE_P(Fonts, BuiltinFontsTest, ::testing::ValuesIn(figures),
                          [](const ::testing::TestParamInfo<Figures>& info) { return std::string(info.param.name); });
 
-TEST_F(TextTest, TheBuiltInsFillTheSystemChunkInOrder) {
+TEST_F(FontWorldTest, TheBuiltInsFillTheSystemChunkInOrder) {
     // Games see these regions: their places follow from the figures.
     uint32_t at = 1;
     for (const Figures& f : figures) {

@@ -12,10 +12,10 @@
 #include "files/packed_project_format.h"
 #include "text_fixture.h"
 
-class FontFilesTest : public TextTest {
+class FontFilesTest : public FontWorldTest {
 protected:
     void SetUp() override {
-        TextTest::SetUp();
+        FontWorldTest::SetUp();
         folder = std::filesystem::temp_directory_path() / ("zelto-fonts-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         pack({});
@@ -23,7 +23,7 @@ protected:
     void TearDown() override {
         quietly([] { unload_packed_data(); });
         std::filesystem::remove_all(folder);
-        TextTest::TearDown();
+        FontWorldTest::TearDown();
     }
 
     // Loads a packed project holding these (name, content) records.

@@ -19,7 +19,7 @@
 //   U+2B1C: 2 × 3, an outline (ink, ink / ink, ink / ink, ink), advance 3, bits 3F at byte 3
 inline const char* const tiny_font_table = "2|41=02028080830|42=03018080841|43=01018181832|2B1C=02038080833|0F05013F";
 
-class TextTest : public GraphicsTest {
+class FontWorldTest : public GraphicsTest {
 protected:
     void SetUp() override {
         GraphicsTest::SetUp();

@@ -12,7 +12,7 @@ std::string one_glyph_font(const std::string& code, int width) {
     return "4|" + code + "=" + fields + "0|" + std::string(size_t((width + 7) / 8) * 2, 'F');
 }
 
-class FontRegistryTest : public TextTest {};
+class FontRegistryTest : public FontWorldTest {};
 
 TEST_F(FontRegistryTest, TheBuiltInsAliasesAndTheDefaultFont) {
     for (const char* name : {"big", "console", "icons", "old_console", "thin"})

@@ -8,7 +8,7 @@
 
 namespace {
 
-class GlyphTableTest : public TextTest {
+class GlyphTableTest : public FontWorldTest {
 protected:
     // The glyph's bytes as the region holds them.
     static std::vector<uint8_t> bits_of(const Font* font, uint16_t code) {

@@ -9,7 +9,7 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-class PrintTest : public TextTest {};
+class PrintTest : public FontWorldTest {};
 
 TEST_F(PrintTest, GlyphsLandAtThePenWithTheirOffsets) {
     Surface* s = canvas(10, 4);
