@@ -46,9 +46,10 @@
 #include "online/steam_lua.h"
 #include "online/workshop_lua.h"
 #include "text/text_lua.h"
-#include "tools/console.h"
+#include "tools/console_lua.h"
 #include "tools/export_lua.h"
 #include "tools/gif_recorder_lua.h"
+#include "tools/manual_lua.h"
 #include "tools/watch_lua.h"
 
 namespace {
@@ -151,8 +152,8 @@ const RegistrationStep registration_order[] = {
     global("askfile", bound<l_askfile>), global("close_askfile", bound<l_close_askfile>),
     snippet(watch_snippet), snippet(unwatch_snippet), snippet(askfile_snippet),
     global("newgif", bound<l_newgif>), global("gifframe", bound<l_gifframe>), global("endgif", bound<l_endgif>),
-    global("giflen", bound<l_giflen>), global("gifstream", bound<l_gifstream>), absent("help"),
-    absent("man"), absent("changelog"), absent("mantxt"),
+    global("giflen", bound<l_giflen>), global("gifstream", bound<l_gifstream>), global("help", bound<l_help>),
+    global("man", bound<l_man>), global("changelog", bound<l_changelog>), global("mantxt", bound<l_mantxt>),
     global("steam", bound<l_steam>), global("steamws", bound<l_steamws>), global("steamlb", bound<l_steamlb>),
     global("discord", bound<l_discord>),
     snippet(closing_snippet),

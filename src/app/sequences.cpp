@@ -30,7 +30,9 @@
 #include "online/steam.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
-#include "tools/console.h"
+#include "tools/console_keys.h"
+#include "tools/console_window.h"
+#include "tools/manual.h"
 #include "tools/watch.h"
 
 namespace {
@@ -42,11 +44,6 @@ bool no_project = false;
 enum class ShutdownState { not_started, running, done };
 ShutdownState shutdown_state = ShutdownState::not_started;
 int exit_status = 0;
-
-std::string engine_version_text() {
-    return "v" + std::to_string(zelto_version_major) + "." + std::to_string(zelto_version_minor) + "." +
-           std::to_string(zelto_version_patch) + zelto_version_suffix;
-}
 
 void log_platform_lines(const char* exe_arg, const std::string& folder) {
     SDL_version linked;

@@ -12,5 +12,8 @@
 bool utf8_to_utf16(std::string_view text, std::u16string& out);
 // The same returning the units; text after a bad byte is dropped.
 std::u16string to_utf16(std::string_view text);
+// The same, but each byte that begins no valid sequence becomes U+FFFD and
+// the conversion goes on after it: nothing after a bad byte is lost.
+std::u16string to_utf16_replacing(std::string_view text);
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string to_utf8(std::u16string_view text);

@@ -1,4 +1,4 @@
-// SDL window events: size changes, focus changes and close requests.
+// SDL window events: size changes, moves, focus changes and close requests.
 #include "display/window_events.h"
 
 #include <SDL.h>
@@ -12,6 +12,7 @@
 #include "graphics/draw_state.h"
 #include "input/input.h"
 #include "lua/host.h"
+#include "tools/console_window.h"
 #include "tools/watch.h"
 
 namespace {
@@ -53,6 +54,9 @@ void handle_window_event(const SDL_Event& event) {
         on_pixel_size_changed(window, width, height);
         break;
     }
+    case SDL_WINDOWEVENT_MOVED:
+        remember_console_position(window, event.window.data1, event.window.data2);
+        break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
         // A reloaded script may delete the window: keep its name first.
         const std::string name = window->name;
@@ -90,5 +94,7 @@ void on_pixel_size_changed(Window* window, int32_t width, int32_t height) {
         CurrentWindowScope scope(window);
         resize_screen(trunc_to_i32(width / window->scale_x), trunc_to_i32(height / window->scale_y));
     }
+    // The console keeps its own size; the game hears nothing of it.
+    if (remember_console_size(window, width, height)) return;
     call_lua_event("_window_resize", {window->name, std::to_string(width), std::to_string(height)});
 }

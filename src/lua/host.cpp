@@ -13,6 +13,7 @@
 #include "files/paths.h"
 #include "input/input.h"
 #include "tools/console.h"
+#include "tools/console_window.h"
 #include "tools/watch.h"
 
 namespace {
