@@ -17,6 +17,7 @@
 #include "display/windows.h"
 #include "files/dat_archive.h"
 #include "graphics/draw_state.h"
+#include "graphics/palettes.h"
 #include "graphics/pixels.h"
 #include "graphics/sprite_grid.h"
 #include "graphics/surfaces.h"
@@ -174,6 +175,9 @@ void open_console() {
 
     draw_logo();
     enter_console_slot();
+    // What the surface is about to be drawn in: a later palette's extremes
+    // replace these, not whatever an earlier console was drawn in.
+    get_palette_extremes(&console_last_dark, &console_last_light);
     console_text_y = 28;
     present_current_window();
     freeze_time(0.05);

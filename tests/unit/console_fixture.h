@@ -1,0 +1,147 @@
+// A console test's world: the input fixture (SDL's dummy video driver, a
+// Lua state, input started), a four-colour palette whose darkest index is 1
+// and lightest 2 (so that the console's background, its text and colour 0
+// of scrolled-in rows are told apart), the console's window focus under the
+// test's control (the dummy driver never gives a window focus), and a
+// folder for the dat "memory". The first console window of the process
+// plays the boot splash, so each test opens the console once.
+#pragma once
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/memory_chunks.h"
+#include "files/dat_archive.h"
+#include "graphics/palettes.h"
+#include "graphics/surfaces.h"
+#include "input_fixture.h"
+#include "text/print_effects.h"
+#include "tools/console.h"
+#include "tools/console_keys.h"
+#include "tools/console_state.h"
+#include "tools/console_window.h"
+
+inline bool console_focus_for_tests = true;
+
+class ConsoleTest : public InputTest {
+protected:
+    static constexpr uint8_t dark = 1, light = 2;
+
+    void SetUp() override {
+        InputTest::SetUp();
+        const uint32_t colours[] = {0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFF2040C0};
+        set_palette(colours, 4);
+        set_default_psyms();
+        console_focus_for_tests = true;
+        set_console_focus_query([](const Window*) { return console_focus_for_tests; });
+        dir = std::filesystem::temp_directory_path() /
+              ("zelto_console_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+
+    void TearDown() override {
+        logged([] {
+            close_console();
+            close_dat(console_memory_dat);
+        });
+        if (console_state_slot != 0) free_state(console_state_slot);
+        console_state_slot = 0;
+        console_history.clear();
+        console_history_index = 0;
+        console_input.clear();
+        console_cursor = 0;
+        console_key_hold.clear();
+        console_last_light = 1;
+        console_last_dark = 0;
+        set_console_focus_query(nullptr);
+        std::filesystem::remove_all(dir);
+        InputTest::TearDown();
+    }
+
+    // Opens the console; its log lines.
+    std::vector<std::string> open() {
+        auto lines = logged([] { open_console(); });
+        EXPECT_TRUE(console_open);
+        return lines;
+    }
+
+    // Opens the dat "memory" in the test's folder with these blocks saved.
+    void open_memory(const std::vector<std::pair<std::string, std::string>>& blocks) {
+        std::string path = memory_path();
+        logged([&] {
+            open_dat(path, console_memory_dat);
+            for (const auto& [key, value] : blocks) setdat(console_memory_dat, key, value, false);
+            save_dat(console_memory_dat);
+        });
+    }
+    std::string memory_path() const { return (dir / "memory.zlt").string(); }
+
+    // A block of the dat file as saved on disk, read under another name.
+    std::string saved_memory(const std::string& key) {
+        std::string path = memory_path(), value;
+        logged([&] {
+            open_dat(path, "saved_memory");
+            value = getdat("saved_memory", key);
+            close_dat("saved_memory");
+        });
+        return value;
+    }
+
+    Surface* screen() const { return console_window ? console_window->screen : nullptr; }
+    uint8_t pixel(int x, int y) const {
+        const Surface* s = screen();
+        return surface_pixels(s)[size_t(y) * size_t(s->width) + size_t(x)];
+    }
+    // How many pixels of the colour lie in the rectangle [x0, x1) x [y0, y1).
+    int count(uint8_t colour, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(y1, screen()->height); ++y)
+            for (int x = std::max(0, x0); x < std::min(x1, screen()->width); ++x) n += pixel(x, y) == colour;
+        return n;
+    }
+
+    // One frame of what the console sees: the input update, then its own.
+    std::vector<std::string> frame() {
+        return logged([] {
+            input_update();
+            update_console();
+        });
+    }
+
+    // Presses the key with the modifiers held for one frame, then lets go
+    // for a frame. A frame that requests quit freezes the buttons until the
+    // quit is withdrawn: press and release such keys one by one.
+    std::vector<std::string> tap(SDL_Scancode key, const std::vector<SDL_Scancode>& modifiers = {}) {
+        std::vector<std::string> lines = press(key, modifiers);
+        for (const std::string& line : release(key, modifiers)) lines.push_back(line);
+        return lines;
+    }
+    std::vector<std::string> press(SDL_Scancode key, const std::vector<SDL_Scancode>& modifiers = {}) {
+        for (SDL_Scancode m : modifiers) hold_key(m, true);
+        hold_key(key, true);
+        return frame();
+    }
+    std::vector<std::string> release(SDL_Scancode key, const std::vector<SDL_Scancode>& modifiers = {}) {
+        hold_key(key, false);
+        for (SDL_Scancode m : modifiers) hold_key(m, false);
+        return frame();
+    }
+
+    // Text the window system typed into the console window.
+    void type(const char* text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = SDL_GetWindowID(console_window->sdl_window);
+        SDL_strlcpy(event.text.text, text, sizeof event.text.text);
+        SDL_PushEvent(&event);
+        frame();
+    }
+
+    std::filesystem::path dir;
+};
