@@ -20,7 +20,8 @@ const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 
 // The examples the tests below run.
 const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks",      "shader",        "audio",
-                                               "online", "export", "input",    "hot_reload", "gif_recording", "text"};
+                                               "online", "export", "input",    "hot_reload", "gif_recording", "text",
+                                               "manual"};
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -327,4 +328,24 @@ TEST_F(ExampleGame, TextPrintsInItsFonts) {
                                                  "  . sans line height 12, 'Zelto' is 30 pixels wide"}))
         << r.log;
     EXPECT_EQ(logged_pixels(r), (std::vector<int>{33, 1, 9}));
+}
+
+TEST_F(ExampleGame, ManualShowsTheWelcomeAndDropsConsoleText) {
+    pack_example("manual", "local example_draw = _draw\n"
+                           "function _draw()\n"
+                           "  example_draw()\n"
+                           "  local lit = 0\n"
+                           "  for y = 0, 119 do for x = 0, 199 do if pget(x, y) == 33 then lit = lit + 1 end end end\n"
+                           "  log('lit ' .. lit)\n"
+                           "  stop()\n"
+                           "end\n");
+    GameRun r = run(20);
+    expect_clean_run(r);
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . circ is not a known function or category.", "  . changelog: []"})) << r.log;
+    EXPECT_EQ(r.log.find("starting up"), std::string::npos) << "console text is dropped";
+    int lit = 0;
+    for (const std::string& line : lines)
+        if (line.starts_with("  . lit ")) lit = std::atoi(line.c_str() + 8);
+    EXPECT_GT(lit, 500) << "the welcome's lines are drawn";
 }

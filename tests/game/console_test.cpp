@@ -1,0 +1,70 @@
+// The console and the manual as a game meets them in the runtime, which
+// never opens the console and never loads the manual: text for the console
+// is dropped, man finds nothing, changelog knows no version, and mantxt
+// writes only the fixed texts.
+#include <algorithm>
+
+#include "game_harness.h"
+
+namespace {
+
+const std::string welcome =
+    "  Welcome to ZELTO!\n  ZELTO is a 2D game engine designed for making small neo-retro games and programs.\n"
+    "  Use 'man [category]' to list functions of that category.\n"
+    "  Use 'man [function]' to get the description of that function.\n"
+    "  Use 'mantxt' to print the complete manual to manual.txt.\n\n"
+    "These are the existing categories:\n";
+
+TEST_F(GameTest, DormantConsoleAndEmptyManual) {
+    write_main(R"lua(
+local function oneline(s) return (sbs(s, "\n", "|")) end
+cprint("to the console")
+cprint(nil)
+print("without coordinates, to the console")
+print("&1 substituted for the console", nil, nil, nil, "x")
+help()
+log("v man " .. oneline(man()))
+log("v circ " .. man("circ"))
+log("v number " .. man(12))
+log("v changelog [" .. changelog() .. "]")
+mantxt()
+log("v after")
+changelog("v0.0.8")
+log("v not reached")
+)lua");
+    GameRun r = run();
+    EXPECT_FALSE(r.timed_out);
+    std::vector<std::string> values;
+    for (const std::string& line : lines_of(r.log))
+        if (line.starts_with("  . v ")) values.push_back(line.substr(6));
+    std::string welcome_line = welcome;
+    std::replace(welcome_line.begin(), welcome_line.end(), '\n', '|');
+    EXPECT_EQ(values, (std::vector<std::string>{"man " + welcome_line, "circ circ is not a known function or category.",
+                                                "number 12 is not a known function or category.",
+                                                "changelog []", "after"}));
+
+    // Nothing written for the console reaches the log or the output.
+    for (const std::string& dropped : {"to the console", "[nil]", "substituted", "Commands:", "Saved manual"}) {
+        EXPECT_EQ(r.log.find(dropped), std::string::npos) << dropped;
+        EXPECT_EQ(r.out.find(dropped), std::string::npos) << dropped;
+    }
+    EXPECT_NE(r.log.find("  . Successfully wrote 'manual.txt'."), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("0.0.8 version could not be found in the changelog. Known versions are:"), std::string::npos)
+        << r.log;
+
+    // The manual file holds the title, the notice and the library list, the
+    // welcome with no category, the line on making it anew and the
+    // changelog's heading with no version.
+    const std::string text = read_file("manual.txt");
+    EXPECT_TRUE(text.starts_with("ZELTO v0.0.8f\n")) << text;
+    const size_t libraries = text.find("\n\nZELTO is built with:\n");
+    const size_t start = text.find(welcome);
+    ASSERT_NE(libraries, std::string::npos) << text;
+    ASSERT_NE(start, std::string::npos) << text;
+    EXPECT_LT(libraries, start);
+    EXPECT_EQ(text.substr(start),
+              welcome + "\n\nGenerate this manual anew by using the command 'mantxt' in ZELTO.\n\n"
+                        "\n\n-------------------------------\n\tVersion Changelog\n- - - - - - - - - - - - - - - -\n\n");
+}
+
+}  // namespace
