@@ -136,7 +136,10 @@ ConsoleRect place_console_window(const std::optional<ConsoleRect>& remembered, i
 
 void set_console_focus_query(ConsoleFocusQuery query) { focus_query = query ? query : sdl_window_focused; }
 
-bool console_has_focus() { return console_window && focus_query(console_window); }
+// A game may have deleted the window by its name: the record is then gone.
+bool console_has_focus() {
+    return console_window && find_window(console_window_name) == console_window && focus_query(console_window);
+}
 
 void open_console() {
     if (console_open) return;

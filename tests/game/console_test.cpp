@@ -4,16 +4,12 @@
 // writes only the fixed texts.
 #include <algorithm>
 
+#include "../unit/manual_check.h"
 #include "game_harness.h"
 
 namespace {
 
-const std::string welcome =
-    "  Welcome to ZELTO!\n  ZELTO is a 2D game engine designed for making small neo-retro games and programs.\n"
-    "  Use 'man [category]' to list functions of that category.\n"
-    "  Use 'man [function]' to get the description of that function.\n"
-    "  Use 'mantxt' to print the complete manual to manual.txt.\n\n"
-    "These are the existing categories:\n";
+const std::string& welcome = manual_welcome;
 
 TEST_F(GameTest, DormantConsoleAndEmptyManual) {
     write_main(R"lua(
@@ -55,14 +51,7 @@ log("v not reached")
     // The manual file holds the title, the notice and the library list, the
     // welcome with no category, the line on making it anew and the
     // changelog's heading with no version.
-    const std::string text = read_file("manual.txt");
-    EXPECT_TRUE(text.starts_with("ZELTO v0.0.8f\n")) << text;
-    const size_t libraries = text.find("\n\nZELTO is built with:\n");
-    const size_t start = text.find(welcome);
-    ASSERT_NE(libraries, std::string::npos) << text;
-    ASSERT_NE(start, std::string::npos) << text;
-    EXPECT_LT(libraries, start);
-    EXPECT_EQ(text.substr(start),
+    EXPECT_EQ(manual_txt_from_welcome(read_file("manual.txt")),
               welcome + "\n\nGenerate this manual anew by using the command 'mantxt' in ZELTO.\n\n"
                         "\n\n-------------------------------\n\tVersion Changelog\n- - - - - - - - - - - - - - - -\n\n");
 }

@@ -4,19 +4,12 @@
 // need, and a fuzz loop over the parser.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "files/dat_archive.h"
-#include "files/paths.h"
+#include "export_fixture.h"
 #include "fuzz.h"
 #include "log_capture.h"
+#include "manual_check.h"
 #include "tools/manual.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -43,12 +36,7 @@ const std::string small_manual =
     "*0.0.7\n"
     "=Fixed: a crash";  // the last line has no line feed
 
-const std::string welcome =
-    "  Welcome to ZELTO!\n  ZELTO is a 2D game engine designed for making small neo-retro games and programs.\n"
-    "  Use 'man [category]' to list functions of that category.\n"
-    "  Use 'man [function]' to get the description of that function.\n"
-    "  Use 'mantxt' to print the complete manual to manual.txt.\n\n"
-    "These are the existing categories:\n";
+const std::string& welcome = manual_welcome;
 
 class ManualTest : public ::testing::Test {
 protected:
@@ -191,44 +179,23 @@ TEST_F(ManualTest, FreeingKeepsOnlyTheChangelog) {
     EXPECT_EQ(print_man_welcome(false), welcome);
 }
 
-class ManualFolderTest : public ManualTest {
+// A fresh folder as the current folder, the small manual loaded.
+class ManualFolderTest : public ExportFolderTest {
 protected:
     void SetUp() override {
-        ManualTest::SetUp();
-        previous_dir = get_current_dir();
-        dir = fs::temp_directory_path() / ("zelto_manual_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        set_current_dir(dir.string());
+        ExportFolderTest::SetUp();
+        logged([] { parse_manual(small_manual); });
     }
     void TearDown() override {
-        set_current_dir(previous_dir);
-        fs::remove_all(dir);
-        ManualTest::TearDown();
+        logged([] { parse_manual(""); });
+        ExportFolderTest::TearDown();
     }
-    std::string read(const std::string& name) const {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string previous_dir;
-    fs::path dir;
 };
 
 TEST_F(ManualFolderTest, MantxtWritesTheWholeManualAndChangelog) {
     const auto lines = logged([] { write_manual_txt(); });
     EXPECT_EQ(lines, std::vector<std::string>{"  . Successfully wrote 'manual.txt'."});
-    const std::string text = read("manual.txt");
-    EXPECT_TRUE(text.starts_with("ZELTO v0.0.8f\n")) << text;
-    const size_t libraries = text.find("\n\nZELTO is built with:\n");
-    const size_t start = text.find(welcome);
-    ASSERT_NE(libraries, std::string::npos) << text;
-    ASSERT_NE(start, std::string::npos) << text;
-    EXPECT_LT(libraries, start);
-    EXPECT_NE(text.find("SDL2"), std::string::npos);
-    EXPECT_EQ(text.substr(start),
+    EXPECT_EQ(manual_txt_from_welcome(read("manual.txt")),
               welcome + "  Shapes  Text"
                         "\n\nGenerate this manual anew by using the command 'mantxt' in ZELTO.\n\n"
                         "\n-------------------------------\n\tShapes\n- - - - - - - - - - - - - - - -\n"
