@@ -40,6 +40,7 @@
 #include "lua/bind.h"
 #include "lua/host.h"
 #include "lua/host_lua.h"
+#include "lua/nesting.h"
 #include "lua/prelude.h"
 #include "online/discord_lua.h"
 #include "online/leaderboards_lua.h"
@@ -161,6 +162,11 @@ const RegistrationStep registration_order[] = {
 
 void open_sandbox(lua_State* L) {
     luaL_openlibs(L);
+    // Handed to the prelude, which keeps them as locals and clears the globals.
+    lua_pushcfunction(L, l_check_lua_nesting);
+    lua_setglobal(L, "_check_nesting");
+    lua_pushcfunction(L, l_lua_nesting_failure);
+    lua_setglobal(L, "_nesting_failure");
     run_lua_string("jit.off()");
     run_lua_string(prelude_text);
     run_lua_string("IN_EXPORT = true");

@@ -2,6 +2,7 @@
 
 #include "app/sequences.h"
 #include "lua/host.h"
+#include "lua/nesting.h"
 
 int l_reset(lua_State*) {
     request_reset();
@@ -10,6 +11,8 @@ int l_reset(lua_State*) {
 }
 
 int l_zelto_step(lua_State*) {
+    LuaNesting nesting("zelto_step");
+    if (!nesting.entered()) return 0;
     engine_frame();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "input/input.h"
+#include "lua/nesting.h"
 #include "tools/console.h"
 #include "tools/console_window.h"
 #include "tools/watch.h"
@@ -248,6 +249,7 @@ void reset_lua_state() {
 
 int lua_pcall_guarded(lua_State* L, int nargs, int nresults) {
     const bool was_guarded = host.in_guarded_call;
+    if (!was_guarded) clear_lua_nesting();
     host.in_guarded_call = true;
     const int base = lua_gettop(L) - nargs;
     lua_pushcfunction(L, message_handler);

@@ -2,8 +2,11 @@
 
 #include "lua/args.h"
 #include "lua/host.h"
+#include "lua/nesting.h"
 
 int l_require(lua_State* L) {
+    LuaNesting nesting("require");
+    if (!nesting.entered()) return 0;
     std::string path = arg_string(L, 1);
     const bool once = arg_bool(L, 2);
     const int height = lua_gettop(L);
@@ -22,6 +25,8 @@ int l_run(lua_State*) {
 }
 
 int l_step(lua_State*) {
+    LuaNesting nesting("step");
+    if (!nesting.entered()) return 0;
     lua_update_draw();
     return 0;
 }
@@ -47,6 +52,8 @@ int l_load(lua_State* L) {
 }
 
 int l_execute(lua_State* L) {
+    LuaNesting nesting("execute");
+    if (!nesting.entered()) return 0;
     // The code runs on the host state, which keeps its results: drop them.
     lua_State* host = lua_host_state();
     const int height = lua_gettop(host);

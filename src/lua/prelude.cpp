@@ -6,6 +6,53 @@
 #include "lua/prelude.h"
 
 const char* const prelude_text = R"lua(
+-- Library functions that call back into Lua nest on the native stack, which
+-- LuaJIT does not guard: each call asks the engine for room first. The
+-- library function is then tail-called, so its own errors still name the
+-- game's call and line.
+local _check_nesting, _nesting_failure = _check_nesting, _nesting_failure
+local function guarded(name, f)
+  return function(...)
+    _check_nesting(name)
+    return f(...)
+  end
+end
+string.gsub = guarded("sbs", string.gsub)
+string.format = guarded("format", string.format)
+table.sort = guarded("sort", table.sort)
+
+local _create, _resume, _wrap, _raise, _typeof = coroutine.create, coroutine.resume, coroutine.wrap, error, type
+-- A resume catches errors: a nesting failure inside it is raised again on
+-- the way out instead of coming back as a result.
+local function is_nesting_failure(ok, message)
+  local failure = _nesting_failure()
+  return not ok and failure ~= nil and message == failure
+end
+local function pass_resume(ok, ...)
+  if is_nesting_failure(ok, (...)) then _raise((...), 0) end
+  return ok, ...
+end
+coroutine.resume = function(co, ...)
+  if _typeof(co) ~= "thread" then return _resume(co, ...) end
+  _check_nesting("corout.resume")
+  return pass_resume(_resume(co, ...))
+end
+-- wrap's function resumes through the same guard; like the library's own,
+-- it raises the coroutine's error, a text with the caller's position.
+local function pass_wrapped(ok, ...)
+  if ok then return ... end
+  if is_nesting_failure(ok, (...)) or _typeof((...)) ~= "string" then _raise((...), 0) end
+  _raise((...), 2)
+end
+coroutine.wrap = function(f)
+  if _typeof(f) ~= "function" then return _wrap(f) end
+  local co = _create(f)
+  return function(...)
+    _check_nesting("corout.wrap")
+    return pass_wrapped(_resume(co, ...))
+  end
+end
+
 local keep = {
   jit = jit, corout = coroutine, _G = _G,
   ipairs = ipairs, pairs = pairs, type = type, unpack = unpack, pack = pack, error = error,

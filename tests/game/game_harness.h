@@ -75,6 +75,10 @@ protected:
     std::string pack_title = "Game Test";
     std::string pack_developer = "Zelto Tests";
     std::string pack_main = "main.lua";
+    // When above 0, run() starts the runtime with its native stack limited
+    // to this many KiB (the shell's `ulimit -s`), as on systems with a
+    // small default stack.
+    int stack_limit_kb = 0;
 
     std::filesystem::path dir;       // the game's folder
     std::filesystem::path pack_dir;  // the packed project's sources
