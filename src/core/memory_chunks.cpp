@@ -12,6 +12,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/allocation.h"
 #include "core/log.h"
 
 namespace {
@@ -44,6 +45,11 @@ bool resize_current(uint64_t new_size) {
         log_error("Failed to resize '" + chunk->name + "' to " + std::to_string(new_size) + " bytes.");
         return false;
     }
+    if (over_request_ceiling(new_size)) {
+        log_error("Failed to resize '" + chunk->name + "' to " + std::to_string(new_size) + " bytes: " +
+                  over_ceiling_text + ".");
+        return false;
+    }
     const uint64_t used = regions_end(*chunk);
     if (new_size < used) {
         log_warning("Could not resize '" + chunk->name + "' to " + std::to_string(new_size) +
@@ -51,7 +57,7 @@ bool resize_current(uint64_t new_size) {
         return false;
     }
     const uintptr_t old_base = reinterpret_cast<uintptr_t>(chunk->base);
-    void* bytes = std::realloc(chunk->base, size_t(new_size));
+    void* bytes = reallocate_bytes(chunk->base, size_t(new_size));
     if (!bytes) {
         log_error("Failed to resize '" + chunk->name + "' to " + std::to_string(new_size) + " bytes.");
         return false;
@@ -106,8 +112,13 @@ bool create_chunk(uint32_t size, const std::string& name) {
         log_error("There already exists a memory chunk with the name '" + name + "'.");
         return false;
     }
+    if (over_request_ceiling(size)) {
+        log_error("Could not create memory chunk '" + name + "' of " + std::to_string(size) + " bytes: " +
+                  over_ceiling_text + ".");
+        return false;
+    }
     // malloc(0) may give null; a chunk of no bytes still gets a block of its own.
-    void* bytes = std::malloc(size ? size : 1);
+    void* bytes = allocate_bytes(size ? size : 1);
     if (!bytes) {
         log_error("Could not create memory chunk '" + name + "': memory allocation failed.");
         return false;
@@ -344,7 +355,13 @@ std::string read_hex(uint32_t address, uint32_t count, bool nibble) {
     if (!chunk || address >= chunk->size || count == 0) return "";
     const uint8_t* bytes = chunk->base + address;
     const uint32_t n = std::min(chunk->size - address, count);
-    std::string text(nibble ? size_t(n) : size_t(n) * 2, '0');
+    const uint64_t text_size = nibble ? uint64_t(n) : uint64_t(n) * 2;
+    if (over_request_ceiling(text_size)) {
+        log_error("Could not read " + std::to_string(n) + " bytes of '" + chunk->name + "' as hex: the text of " +
+                  std::to_string(text_size) + " bytes would be " + over_ceiling_text + ".");
+        return "";
+    }
+    std::string text(size_t(text_size), '0');
     for (uint32_t i = 0; i < n; ++i) {
         if (nibble) {
             text[i] = digits[bytes[i] & 15];

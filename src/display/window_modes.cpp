@@ -178,6 +178,15 @@ void resize_screen(int32_t width, int32_t height) {
     Surface* old = window->screen;
     if (old->width == width && old->height == height) return;
 
+    // Before anything is reserved: a shader window's screen becomes a GL
+    // texture just the same.
+    const int32_t largest = largest_texture_side(window->renderer);
+    if (width > largest || height > largest) {
+        log_error("Attempt to resize screen failed - " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels is larger than the largest texture, " + std::to_string(largest) + " x " +
+                  std::to_string(largest) + ".");
+        return;
+    }
     TexturePtr texture;
     if (window->renderer) {
         texture.reset(make_window_texture(window->renderer, width, height, false));

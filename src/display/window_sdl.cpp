@@ -3,9 +3,25 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
+int32_t largest_texture_side(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0) return max_window_side;
+    const int32_t side = std::min(info.max_texture_width, info.max_texture_height);
+    return side > 0 ? side : max_window_side;
+}
+
 SDL_Texture* make_window_texture(SDL_Renderer* renderer, int32_t width, int32_t height, bool blend) {
+    // Checked here, before SDL reserves the pixels: the software renderer
+    // names no largest size and would try to allocate any.
+    const int32_t largest = largest_texture_side(renderer);
+    if (width > largest || height > largest) {
+        SDL_SetError("%d x %d pixels is larger than the renderer's largest texture, %d x %d.", int(width),
+                     int(height), int(largest), int(largest));
+        return nullptr;
+    }
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture) return nullptr;

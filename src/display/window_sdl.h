@@ -10,9 +10,17 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Window;
 
+// SDL refuses windows larger than this either way; also the largest
+// texture assumed of a renderer that names none (as the software one).
+inline constexpr int32_t max_window_side = 16384;
+
+// The largest texture side the renderer takes (max_window_side without a
+// renderer or when it names none).
+int32_t largest_texture_side(SDL_Renderer* renderer);
+
 // An ARGB8888 streaming texture with nearest scaling and no colour or alpha
 // modulation; blending on for an overlay, off for a screen. Null on failure
-// (SDL's error text says why).
+// (SDL's error text says why), also for a size past largest_texture_side.
 SDL_Texture* make_window_texture(SDL_Renderer* renderer, int32_t width, int32_t height, bool blend);
 
 std::string sdl_error_text();

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 #include "core/log.h"
@@ -50,6 +51,16 @@ SDL_Window* create_sdl_window(const std::string& name, int32_t width, int32_t he
     // A scale of 0 would divide every later size computation by zero.
     if (!(scale > 0)) {
         log_error("Could not create window: scale must be greater than 0.");
+        return nullptr;
+    }
+    // Worked out in doubles: in 32 bits the product can wrap into a size
+    // that SDL takes, with a screen it can never show.
+    if (double(width) * scale > max_window_side || double(height) * scale > max_window_side) {
+        char scale_text[32];
+        std::snprintf(scale_text, sizeof scale_text, "%.14g", scale);
+        log_error("Could not create window: " + std::to_string(width) + " x " + std::to_string(height) +
+                  " at scale " + scale_text + " is larger than the " + std::to_string(max_window_side) + " x " +
+                  std::to_string(max_window_side) + " pixels a window may be.");
         return nullptr;
     }
     if (auto it = window_registry.find(name); it != window_registry.end()) {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "core/allocation.h"
 #include "core/log.h"
 #include "files/file_io.h"
 #include "files/packed_project.h"
@@ -50,6 +51,11 @@ std::unique_ptr<Bank> create_bank(const std::string& name, int64_t width, int64_
         return nullptr;
     }
     const uint32_t size = uint32_t(cells * uint64_t(depth));
+    if (over_request_ceiling(size)) {
+        log_error("Could not create bank '" + name + "' of " + std::to_string(width) + " x " + std::to_string(height) +
+                  " cells of " + std::to_string(depth) + " bytes: " + over_ceiling_text + ".");
+        return nullptr;
+    }
     const std::string region = name + "_bnk";
     RegionCell* cell = nullptr;
     if (address < 0) {

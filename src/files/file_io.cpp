@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "core/allocation.h"
 #include "core/log.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
@@ -68,8 +69,17 @@ std::string decode_enc(const std::string& content, const std::string& name) {
         return "";
     }
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+    // The declared length only bounds what the stream may give; what it
+    // really gives is held to the ceiling as well.
+    const uint32_t declared = read_be32(bytes);
+    const bool capped = over_request_ceiling(declared);
     std::string decoded;
-    const int status = inflate_bounded(bytes + 4, content.size() - 4, read_be32(bytes), decoded);
+    const int status =
+        inflate_bounded(bytes + 4, content.size() - 4, capped ? size_t(request_ceiling) : declared, decoded);
+    if (status == Z_BUF_ERROR && capped) {
+        log_warning("Failed to decode '" + name + "': its content is " + over_ceiling_text + ".");
+        return "";
+    }
     if (status != Z_OK) {
         log_warning("Failed to decode '" + name + "' with error code " + std::to_string(status));
         return "";

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 
+#include "core/allocation.h"
 #include "core/log.h"
 #include "core/memory_chunks.h"
 #include "display/windows.h"
@@ -81,7 +81,7 @@ uint8_t new_state() {
     }
     // The table comes first: a failed allocation must leave the current
     // state as it was, never a current slot without a blend table.
-    uint8_t* table = new (std::nothrow) uint8_t[2 * blend_size];
+    uint8_t* table = new_byte_array(2 * blend_size);
     if (!table) {
         log_error("Couldn't allocate memory for new state's blend table.");
         return 0;

@@ -89,7 +89,7 @@ uint16_t generate_palette_from_png(const std::string& file) {
         error = decode_png_file(path, image);
     }
     if (error) {
-        log_error("Can't load " + shown + " for palette generation: " + png_error_text(error));
+        log_error("Can't load " + shown + " for palette generation: " + png_error_text(error, image));
         return 0;
     }
     std::vector<uint32_t> colors;

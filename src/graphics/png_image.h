@@ -11,7 +11,9 @@ struct RgbImage {
     unsigned height = 0;
 };
 
-// Both return 0 or a LodePNG error code.
+// Both return 0 or an error code for png_error_text. An image whose decoded
+// size would pass the request ceiling is refused before decoding; its width
+// and height are then left in `image` for the message.
 unsigned decode_png_bytes(const std::string& bytes, RgbImage& image);
 unsigned decode_png_file(const std::string& path, RgbImage& image);
-std::string png_error_text(unsigned error);
+std::string png_error_text(unsigned error, const RgbImage& image);

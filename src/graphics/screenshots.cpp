@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/allocation.h"
 #include "core/log.h"
 #include "display/screenshots_gl.h"
 #include "display/window_sdl.h"
@@ -100,6 +101,12 @@ void save_srfshot(const std::string& file, int32_t width, int32_t height, bool t
         log_warning("srfshot() failed: dimensions should be above 0.");
         return;
     }
+    // Four bytes a pixel: a shader window's shot is read back as RGBA.
+    if (over_request_ceiling(uint64_t(width) * uint64_t(height) * 4)) {
+        log_warning("srfshot() failed: " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels would be " + over_ceiling_text + ".");
+        return;
+    }
     Window* window = current_window();
     if (through_shader && window && window->gl) {
         gl_srfshot(file, width, height);
@@ -123,13 +130,8 @@ void save_srfshot(const std::string& file, int32_t width, int32_t height, bool t
     }
 
     std::vector<uint8_t> image;
-    const uint64_t size = uint64_t(width) * uint64_t(height);
-    if (size > UINT32_MAX) {
-        log_warning("srfshot() failed: could not allocate destination memory.");
-        return;
-    }
     try {
-        image.resize(size_t(size));
+        image.resize(size_t(width) * size_t(height));
     } catch (const std::bad_alloc&) {
         log_warning("srfshot() failed: could not allocate destination memory.");
         return;

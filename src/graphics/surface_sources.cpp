@@ -59,7 +59,7 @@ std::string load_png_into_surface(const std::string& file, const std::string& na
         error = decode_png_file(found, image);
     }
     if (error) {
-        log_error("Can't load " + shown + ": " + png_error_text(error));
+        log_error("Can't load " + shown + ": " + png_error_text(error, image));
         return "";
     }
     int32_t address = -1;

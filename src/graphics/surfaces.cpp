@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/allocation.h"
 #include "core/log.h"
 #include "display/windows.h"
 #include "graphics/draw_state.h"
@@ -50,6 +51,13 @@ Surface* make_surface_record(uint32_t width, uint32_t height, const std::string&
         return nullptr;
     }
     const uint64_t size = uint64_t(width) * height;
+    // Past 32 bits (a negative size as an unsigned one) the request fails
+    // as any other; below that, a size over the ceiling says so.
+    if (size <= UINT32_MAX && over_request_ceiling(size)) {
+        log_error("Could not create surface '" + name + "' of " + std::to_string(width) + " x " +
+                  std::to_string(height) + " pixels: " + over_ceiling_text + ".");
+        return nullptr;
+    }
     const std::string chunk_name = chunk_info();
     RegionCell* cell = nullptr;
     if (size <= UINT32_MAX) {

@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The exit status of a program that a sanitizer stopped (tests/sanitizer_defaults.cpp).
+constexpr int sanitizer_exit_status = 86;
+
 void write_into(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
@@ -198,6 +201,9 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     const Spawned done =
         spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds);
     result.exit_status = done.exit_status;
+    // Whatever the test expects of the run, a sanitizer report is a failure.
+    EXPECT_NE(result.exit_status, sanitizer_exit_status)
+        << "the runtime stopped on a sanitizer report (in the test's error output)";
     result.timed_out = done.timed_out;
     result.out = read_file("stdout.txt");
     result.log = read_file("log.txt");

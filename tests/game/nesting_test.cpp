@@ -34,6 +34,9 @@ const EndlessNesting endless_cases[] = {
     {"ZeltoStep", "fpslimit(0)\nfunction _update() zelto_step() end\n", "zelto_step"},
 };
 
+// Names the case in test output.
+void PrintTo(const EndlessNesting& c, std::ostream* out) { *out << c.name; }
+
 class EndlessNestingTest : public GameTest, public ::testing::WithParamInterface<EndlessNesting> {};
 
 }  // namespace

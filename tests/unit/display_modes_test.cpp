@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/allocation.h"
 #include "display/present.h"
 #include "display/window_sdl.h"
 #include "display_fixture.h"
@@ -180,21 +181,36 @@ TEST_F(ModesTest, ScreenThatCannotBeMadeLeavesTheOldOneInPlace) {
     ASSERT_NE(window, nullptr);
     for (int i = 0; i < 12; ++i) surface_pixels(window->screen)[i] = uint8_t(40 + i);
     const uint32_t address = window->screen->address;
-    // Without a renderer (a shader window has none) no texture is made
-    // first: the new screen's region itself is refused, after the old
-    // screen's record was already released.
+    SDL_Texture* texture = window->screen_texture;
+    auto expect_old_screen = [&](const char* after) {
+        ASSERT_NE(window->screen, nullptr) << after;
+        EXPECT_EQ(window->screen->width, 4) << after;
+        EXPECT_EQ(window->screen->height, 3) << after;
+        EXPECT_EQ(window->screen->address, address) << after;
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(surface_pixels(window->screen)[i], 40 + i) << after << ", byte " << i;
+        EXPECT_EQ(current_state()->target, window->screen) << after;
+        EXPECT_EQ(window->screen_texture, texture) << after;
+        EXPECT_EQ(find_region("__tmp_screen_resize__"), nullptr) << after;
+        EXPECT_EQ(find_region("w_screen_srf"), window->screen->pixels) << after;
+    };
+
+    // Past the largest texture: refused before anything is reserved, also
+    // without a renderer (a shader window has none; its screen becomes a GL
+    // texture all the same).
     SDL_Renderer* renderer = std::exchange(window->renderer, nullptr);
-    const std::vector<std::string> lines = logged([] { resize_screen(65536, 65536); });
+    std::vector<std::string> lines = logged([] { resize_screen(65536, 65536); });
     window->renderer = renderer;
+    EXPECT_TRUE(lines_contain(lines, {"ERR Attempt to resize screen failed - 65536 x 65536 pixels is larger than "
+                                      "the largest texture, 16384 x 16384."}));
+    expect_old_screen("a screen past the largest texture");
+
+    // The new screen's region refused: the old screen's record was already
+    // released by then, and comes back; the new texture goes.
+    set_allocation_refusal([](size_t bytes) { return bytes >= 1000000; });
+    lines = logged([] { resize_screen(1000, 1000); });
+    set_allocation_refusal(nullptr);
     EXPECT_TRUE(lines_contain(lines, {"ERR Could not create surface 'w_screen': memory req failed."}));
-    ASSERT_NE(window->screen, nullptr);
-    EXPECT_EQ(window->screen->width, 4);
-    EXPECT_EQ(window->screen->height, 3);
-    EXPECT_EQ(window->screen->address, address);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(surface_pixels(window->screen)[i], 40 + i) << "byte " << i;
-    EXPECT_EQ(current_state()->target, window->screen);
-    EXPECT_EQ(find_region("__tmp_screen_resize__"), nullptr);
-    EXPECT_EQ(find_region("w_screen_srf"), window->screen->pixels);
+    expect_old_screen("a refused region");
 }
 
 TEST_F(ModesTest, RecreatedWindowKeepsWhatTheGameSetAndSwapsOneFlag) {

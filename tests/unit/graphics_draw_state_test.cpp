@@ -1,27 +1,20 @@
 // Draw-state slots, the forgotten-reference bookkeeping, the clip
 // rectangle and the blend table's bookkeeping.
-#include <cstdlib>
-#include <new>
 #include <random>
 
+#include "core/allocation.h"
 #include "graphics_fixture.h"
 
-// Lets a test make the next blend-table allocation fail. Only the nothrow
-// array form is replaced: the slot table allocates its blend tables with it.
 namespace {
+
+// Lets a test make the next blend-table allocation fail.
 bool fail_next_table = false;
-}
 
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    if (fail_next_table && size >= 65536) {
-        fail_next_table = false;
-        return nullptr;
-    }
-    // The default operator delete[] frees with free(), like the default new.
-    return std::malloc(size ? size : 1);
+bool refuse_next_table(size_t bytes) {
+    if (!fail_next_table || bytes < 65536) return false;
+    fail_next_table = false;
+    return true;
 }
-
-namespace {
 
 // Runs the body in fresh slots and puts the original slot back afterwards.
 class SlotTest : public GraphicsTest {
@@ -97,9 +90,11 @@ TEST_F(SlotTest, NinthStateWarnsAndChangesNothing) {
 
 TEST_F(SlotTest, FailedBlendTableLeavesTheCurrentStateAndTheSlotAlone) {
     DrawState* before = current_state();
+    set_allocation_refusal(refuse_next_table);
     fail_next_table = true;
     uint8_t result = 99;
     const auto lines = logged([&] { result = new_state(); });
+    set_allocation_refusal(nullptr);
     EXPECT_EQ(result, 0);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "ERR Couldn't allocate memory for new state's blend table.");
