@@ -157,6 +157,29 @@ std::string to_hex(uint32_t value, bool whole_bytes, bool prefix) {
     return text;
 }
 
+std::string escape_log_text(std::string_view text) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            escaped.push_back(c);
+        } else if (c == '\n') {
+            escaped += "\\n";
+        } else if (c == '\r') {
+            escaped += "\\r";
+        } else if (c == '\t') {
+            escaped += "\\t";
+        } else {
+            escaped += "\\x";
+            escaped.push_back(digits[byte >> 4]);
+            escaped.push_back(digits[byte & 15]);
+        }
+    }
+    return escaped;
+}
+
 void set_clipboard(const std::string& text) { SDL_SetClipboardText(text.c_str()); }
 
 std::string get_clipboard() {

@@ -37,6 +37,11 @@ std::string shown_log_path();
 
 std::string to_hex(uint32_t value, bool whole_bytes = true, bool prefix = true);
 
+// Text from outside files (a record's name, a line of a file) as a log line
+// carries it: control characters escaped ("\n", "\r", "\t", else "\xHH"),
+// so that no such text can start a line of its own or hide what follows.
+std::string escape_log_text(std::string_view text);
+
 // What the error protocol needs of the layers above the core. The program's
 // top installs these at start-up; a missing one is skipped.
 struct SDL_Window;

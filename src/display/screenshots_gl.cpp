@@ -20,6 +20,7 @@
 #include "files/paths.h"
 #include "graphics/draw_state.h"
 #include "graphics/surfaces.h"
+#include "platform/write_file.h"
 
 namespace {
 
@@ -68,10 +69,10 @@ void write_png(std::string path, const std::vector<uint8_t>& rgba, int32_t width
     }
     std::string extension = ".png";
     const std::string resolved = find_file_ext(path, extension, true);
-    const unsigned saved = lodepng::save_file(encoded, resolved);
     // A write that failed is not reported as saved.
-    if (saved) {
-        log_warning("Couldn't save srfshot at " + resolved + ": " + lodepng_error_text(saved));
+    const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
+    if (const int error = write_whole_file(resolved, bytes)) {
+        log_warning("Couldn't save srfshot at " + resolved + ": " + std::strerror(error));
         return;
     }
     log_info("Saved srfshot at " + resolved);

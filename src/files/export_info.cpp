@@ -95,7 +95,7 @@ void read_file_line(std::string_view line) {
     size_t type_end = complete ? word_end(line, type_start) : 0;
     complete = complete && value_after_colon(line, type_end, &file_text, &file_start) && !file_text.empty();
     if (!complete) {
-        log_warning("export info line '" + std::string(line) + "' wasn't recognized.");
+        log_warning("export info line '" + escape_log_text(line) + "' wasn't recognized.");
         return;
     }
     const std::string_view action_word = line.substr(action_start, action_end - action_start);
@@ -107,7 +107,8 @@ void read_file_line(std::string_view line) {
     entry.text = std::string(file_text);
     entry.action = action_of_word(action_word);
     if (!entry.action) {
-        log_warning("export info '" + std::string(action_word) + "' wasn't recognized for file '" + entry.text + "'.");
+        log_warning("export info '" + escape_log_text(action_word) + "' wasn't recognized for file '" +
+                    escape_log_text(entry.text) + "'.");
         entry.action = export_action::comment;
     }
     entry.type = type_of_word(type_word);

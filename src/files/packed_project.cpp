@@ -36,8 +36,10 @@ std::string name_of_project;
 [[noreturn]] void fail_loading(const std::string& message) {
     // The log is not open yet: the line reaches standard output, which is
     // where a player without the dialog (or a bug report) still sees why.
-    log_warning("Could not load project '" + packed_data_path + "': " + message);
-    error_dialog("Error while loading project", message);
+    // The message may quote a damaged record's name.
+    const std::string shown = escape_log_text(message);
+    log_warning("Could not load project '" + packed_data_path + "': " + shown);
+    error_dialog("Error while loading project", shown);
     abort_exit();
 }
 
@@ -75,7 +77,7 @@ std::string load_packed_data(std::string& path) {
     project_dev = project.developer;
     main_script = project.main_script;
     for (const PackedEntry& entry : project.entries) {
-        log_info(entry.name + " " + std::to_string(entry.length));
+        log_info(escape_log_text(entry.name) + " " + std::to_string(entry.length));
         packed_file_registry[entry.name] = PackedFile{entry.offset, entry.length, entry.glob};
     }
     packed_payload = std::make_unique<std::string>(std::move(project.payload));
@@ -95,14 +97,14 @@ void log_loaded_project() {
         return;
     }
     log_info("Successfully loaded " + packed_data_path + ".");
-    log_info(project_title + " :: by " + project_dev);
+    log_info(escape_log_text(project_title) + " :: by " + escape_log_text(project_dev));
     // Joined by position, not by what came before: an empty name still gets
     // its separator.
     std::string names;
     bool first = true;
     for (const auto& [name, file] : packed_file_registry) {
         if (!first) names += ", ";
-        names += name;
+        names += escape_log_text(name);
         first = false;
     }
     log_info("Found " + std::to_string(packed_file_registry.size()) + " files: " + names);
@@ -113,7 +115,7 @@ std::string read_project_file(const std::string& name) {
         log_error("Could not load project file '" + name + "' because no project is loaded at the moment.");
         return "";
     }
-    log_info("Loading " + name);
+    log_info("Loading " + escape_log_text(name));
     const auto found = packed_file_registry.find(name);
     if (found == packed_file_registry.end()) return "";
     const PackedFile& file = found->second;
@@ -156,9 +158,10 @@ void extract_packed_files() {
     std::vector<std::string> names;
     for (const auto& entry : packed_file_registry) names.push_back(entry.first);
     for (const std::string& name : names) {
-        log_info("Scavenging " + name);
+        log_info("Scavenging " + escape_log_text(name));
         if (!stays_below_current_folder(name)) {
-            log_warning("Refused to extract '" + name + "': it would be written outside the current folder.");
+            log_warning("Refused to extract '" + escape_log_text(name) +
+                        "': it would be written outside the current folder.");
             continue;
         }
         const std::string content = read_project_file(name);
@@ -169,7 +172,7 @@ void extract_packed_files() {
             if (!is_folder(folder)) create_resolved_dir(folder, false);
         }
         if (write_whole_file(resolve_path(native_path(output)), content) != 0)
-            log_warning("Could not extract '" + name + "'.");
+            log_warning("Could not extract '" + escape_log_text(name) + "'.");
     }
     log_info("All done!");
 }

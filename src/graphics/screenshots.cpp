@@ -8,6 +8,7 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "core/allocation.h"
@@ -18,6 +19,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/palettes.h"
 #include "graphics/surfaces.h"
+#include "platform/write_file.h"
 
 bool srfshot_placement(ScreenMode mode, double scale_x, double scale_y, int32_t tw, int32_t th, int32_t w,
                        int32_t h, ShotPlacement& p) {
@@ -148,9 +150,9 @@ void save_srfshot(const std::string& file, int32_t width, int32_t height, bool t
     std::string path = file, extension = ".png";
     const std::string resolved = find_file_ext(path, extension, true);
     // A write that failed is not reported as saved.
-    const unsigned saved = lodepng::save_file(png, resolved);
-    if (saved) {
-        log_warning("Couldn't save srfshot at " + resolved + ": " + lodepng_error_text(saved));
+    const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+    if (const int error = write_whole_file(resolved, bytes)) {
+        log_warning("Couldn't save srfshot at " + resolved + ": " + std::strerror(error));
         return;
     }
     log_info("Saved srfshot at " + resolved);

@@ -1,26 +1,114 @@
 #include "platform/write_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 
-int write_whole_file(const std::string& path, std::string_view bytes, bool* opened) {
-    if (opened) *opened = false;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    if (opened) *opened = true;
+namespace {
+
+// Background writes run on threads of their own: each write gets a name.
+std::atomic<unsigned> temporary_count{0};
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Writing through a symbolic link writes its target; the link stays.
+std::string final_target(const std::string& path) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    std::string target = real;
+    std::free(real);
+    return target;
+}
+
+int write_all(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            close(fd);
-            return error;
+            return errno;
         }
         done += size_t(put);
     }
+    return 0;
+}
+
+// In place: for what is not a regular file, and for a file that may be
+// written in a folder that may not (no temporary can be made beside it).
+int write_in_place(const std::string& path, std::string_view bytes, bool* opened) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    if (opened) *opened = true;
+    if (const int error = write_all(fd, bytes)) {
+        close(fd);
+        return error;
+    }
     // close reports what a delayed write-back found (such as a full disk).
     return close(fd) == 0 ? 0 : errno;
+}
+
+// Creates a new temporary file in the folder; its name comes back in `name`.
+int create_temporary(const std::string& folder, mode_t mode, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + "/.zelto-write-" + std::to_string(getpid()) + "-" + std::to_string(temporary_count++) + ".tmp";
+        const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+int write_whole_file(const std::string& path, std::string_view bytes, bool* opened) {
+    if (opened) *opened = false;
+    const std::string target = final_target(path);
+    // A file that may not be written stays refused, as writing it in place
+    // would be; one that may keeps its permissions.
+    struct stat existing;
+    const bool exists = stat(target.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
+    if (exists && access(target.c_str(), W_OK) != 0) return errno;
+    // A device or a pipe is written, not replaced.
+    if (exists && !S_ISREG(existing.st_mode)) return write_in_place(target, bytes, opened);
+
+    const std::string folder = folder_of(target);
+    std::string temporary;
+    const int fd = create_temporary(folder, 0666, temporary);
+    if (fd < 0) {
+        const int error = errno;
+        if (exists && (error == EACCES || error == EPERM)) return write_in_place(target, bytes, opened);
+        return error;
+    }
+    if (opened) *opened = true;
+    // The bytes reach the disk before the name moves: a kill or a power
+    // loss at any moment leaves the old file or the new one, whole.
+    int error = 0;
+    if (exists && fchmod(fd, existing.st_mode & 07777) != 0) error = errno;
+    if (!error) error = write_all(fd, bytes);
+    if (!error && fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && !error) error = errno;
+    if (!error && rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error) {
+        unlink(temporary.c_str());
+        return error;
+    }
+    // The rename itself is made lasting with the folder; nothing to report
+    // when a file system can't.
+    const int folder_fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_fd >= 0) {
+        fsync(folder_fd);
+        close(folder_fd);
+    }
+    return 0;
 }

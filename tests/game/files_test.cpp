@@ -145,6 +145,21 @@ TEST_F(GameTest, StartupLogsTheProjectItsRecordsAndRunsItsMainScript) {
         << "the preference folder is made from developer and title";
 }
 
+// A name or title that holds a line end is written with it escaped: it
+// can't add a line of its own (an "ERR" line a reader would believe).
+TEST_F(GameTest, NamesFromTheProjectCannotForgeLogLines) {
+    pack_title = "Title\nERR forged title";
+    write_packed_file("a\nERR forged name", "x");
+    write_main("log('read ' .. file('a\\nERR forged name'))\n");
+    GameRun r = run();
+    ASSERT_EQ(r.exit_status, 0) << r.out;
+    for (const std::string& line : lines_of(r.out)) EXPECT_FALSE(line.starts_with("ERR forged")) << line;
+    EXPECT_GE(find_line(lines_of(r.out), "  . a\\nERR forged name 5"), 0) << r.out;
+    const auto lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . Title\\nERR forged title :: by Zelto Tests",
+                                       "  . Loading a\\nERR forged name", "  . read x"}));
+}
+
 TEST_F(GameTest, ProjectWithoutRecordsRunsItsMainScriptFromDisk) {
     pack_on_run = false;
     write_disk_file("main.lua", "log('from disk')\n");

@@ -29,13 +29,14 @@ void write_into(const fs::path& path, const std::string& content) {
 struct Spawned {
     int exit_status = -1;
     bool timed_out = false;
+    bool killed = false;
 };
 
 // Runs a program with its standard output (and error) in files, waiting at
 // most the time limit.
 Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                        const std::string& out_path, const std::string& err_path, const std::string& workdir,
-                       double time_limit_seconds) {
+                       double time_limit_seconds, const std::function<bool()>& kill_when = nullptr) {
     std::vector<std::string> args = arguments, env = environment;
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -70,13 +71,19 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
     while (true) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
+        if (kill_when && kill_when()) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            result.killed = true;
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             result.timed_out = true;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kill_when ? 1 : 5));
     }
     if (!result.timed_out && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     return result;
@@ -199,12 +206,13 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     arguments.insert(arguments.end(), args.begin(), args.end());
     // Run from another folder: the runtime must find its files beside itself.
     const Spawned done =
-        spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds);
+        spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds, kill_when);
     result.exit_status = done.exit_status;
+    result.timed_out = done.timed_out;
+    result.killed = done.killed;
     // Whatever the test expects of the run, a sanitizer report is a failure.
     EXPECT_NE(result.exit_status, sanitizer_exit_status)
         << "the runtime stopped on a sanitizer report (in the test's error output)";
-    result.timed_out = done.timed_out;
     result.out = read_file("stdout.txt");
     result.log = read_file("log.txt");
     return result;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 struct GameRun {
     int exit_status = -1;  // -1 when the runtime was killed or did not exit normally
     bool timed_out = false;
+    bool killed = false;   // ended by kill_when
     std::string out;       // standard output
     std::string log;       // "log.txt", empty when missing
 };
@@ -79,6 +81,9 @@ protected:
     // to this many KiB (the shell's `ulimit -s`), as on systems with a
     // small default stack.
     int stack_limit_kb = 0;
+    // When set, run() asks it about every millisecond while the runtime runs
+    // and kills the runtime (SIGKILL, no warning) once it answers true.
+    std::function<bool()> kill_when;
 
     std::filesystem::path dir;       // the game's folder
     std::filesystem::path pack_dir;  // the packed project's sources

@@ -1,4 +1,5 @@
-// to_hex and the argument conversions every binding shares.
+// to_hex, the escaping of outside texts, and the argument conversions every
+// binding shares.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,24 @@ TEST(ToHex, FormatsValuesAsTheLogAndHexShowThem) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(to_hex(c.value, c.whole_bytes, c.prefix), c.expected) << "value " << c.value;
+}
+
+TEST(EscapeLogText, ControlCharactersCannotStartALine) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"plain name.png", "plain name.png"},
+        {"a\nERR forged", "a\\nERR forged"},
+        {"cr\rtab\t", "cr\\rtab\\t"},
+        {std::string("nul\0bell\x07", 9), "nul\\x00bell\\x07"},
+        {"del\x7f esc\x1b[2J", "del\\x7F esc\\x1B[2J"},
+        {"back\\slash stays", "back\\slash stays"},
+        {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},  // bytes from 0x80 up are text (UTF-8), kept
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(escape_log_text(c.text), c.expected) << c.expected;
 }
 
 TEST(ArgumentConversions, FloorTruncateAndOutOfRange) {
