@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test.
+# Sets up, builds and runs every test twice: in the plain build (build/), then
+# in the sanitizer build (build-sanitize/: AddressSanitizer and
+# UndefinedBehaviorSanitizer, every report fatal), where the game tests run
+# the sanitizer-built runtime.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-cd build
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZE=ON >/dev/null
+cmake --build build-sanitize
+(cd build-sanitize && ctest --output-on-failure -j"$(nproc)" --timeout 300)

@@ -4,14 +4,29 @@
 // A report ends the program with exit status 86, which the game harness
 // tells apart from the runtime's own statuses. The leak suppressions name
 // libraries of the desktop stack that keep memory until exit on purpose.
+#include <dlfcn.h>
+
+#include <cstdlib>
 
 // The sanitizer runtime calls these by name.
 extern "C" const char* __asan_default_options();
 extern "C" const char* __ubsan_default_options();
 extern "C" const char* __lsan_default_suppressions();
 
-extern "C" const char* __asan_default_options() { return "exitcode=86:abort_on_error=0:detect_leaks=1"; }
+extern "C" const char* __asan_default_options() { return "exitcode=86:detect_leaks=1"; }
 
 extern "C" const char* __ubsan_default_options() { return "exitcode=86:print_stacktrace=1:halt_on_error=1"; }
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:swrast_dri.so\n"; }
+
+namespace {
+
+// Mesa unloads its software driver with the last GL context, and the
+// memory the driver keeps for the process is then reported from a module
+// that no longer has a name, past any suppression. Kept loaded, it is named.
+[[gnu::constructor]] void keep_software_gl_driver() {
+    if (std::getenv("LIBGL_ALWAYS_SOFTWARE"))
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "../unit/gif_decoders.h"
 #include "game_harness.h"
 #include "png_check.h"
+#include "slowdown.h"
 
 namespace fs = std::filesystem;
 
@@ -105,7 +106,7 @@ TEST_F(ExampleGame, HelloRunsInItsWindowAndEndsByItself) {
     int frames = 0;
     for (const std::string& line : lines)
         if (line.starts_with("  . Ran ")) frames = std::atoi(line.c_str() + 8);
-    EXPECT_GT(frames, 100) << "about three seconds of frames";
+    EXPECT_GT(frames, 100 / build_slowdown) << "about three seconds of frames";
 }
 
 TEST_F(ExampleGame, SpritesComeFromThePackedPng) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "game_harness.h"
+#include "slowdown.h"
 
 namespace {
 
@@ -73,9 +74,9 @@ end
         ASSERT_GE(s.mean_ms, 0) << "phase " << e.phase << " not logged:\n" << r.log;
         if (e.target_ms > 0) {
             EXPECT_GE(s.min_ms, e.target_ms) << "phase " << e.phase << ": a frame ended before its target";
-            EXPECT_LT(s.mean_ms, e.target_ms + 8) << "phase " << e.phase;
+            EXPECT_LT(s.mean_ms, e.target_ms + 8 * build_slowdown) << "phase " << e.phase;
         } else {
-            EXPECT_LT(s.mean_ms, 8) << "phase " << e.phase << ": frames still wait";
+            EXPECT_LT(s.mean_ms, 8 * build_slowdown) << "phase " << e.phase << ": frames still wait";
         }
     }
 }

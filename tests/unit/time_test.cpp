@@ -12,10 +12,12 @@
 #include <numeric>
 #include <vector>
 
+#include "slowdown.h"
+
 namespace {
 
 // Oversleep allowed per frame on a busy machine (tests run in parallel).
-constexpr double noise = 0.008;
+constexpr double noise = 0.008 * build_slowdown;
 
 class FrameClockTest : public ::testing::Test {
 protected:
@@ -40,7 +42,7 @@ TEST(FpsLimit, TargetIsWholeMillisecondsOfOneSecond) {
 TEST_F(FrameClockTest, InitialValues) {
     EXPECT_DOUBLE_EQ(get_dt(), 0.033);
     EXPECT_EQ(target_frame_length(), 16u);
-    EXPECT_LT(get_time(), 0.005);
+    EXPECT_LT(get_time(), 0.005 * build_slowdown);
 }
 
 TEST_F(FrameClockTest, LimiterHoldsTheTargetLength) {
@@ -154,7 +156,7 @@ TEST_F(FrameClockTest, RestartMovesOnlyTheOriginAndTheTarget) {
     SDL_Delay(20);
     ASSERT_GE(get_time(), 0.020);
     time_restart();
-    EXPECT_LT(get_time(), 0.005);
+    EXPECT_LT(get_time(), 0.005 * build_slowdown);
     EXPECT_EQ(get_dt(), dt);
     EXPECT_EQ(get_frame_start(), fst);
     EXPECT_EQ(target_frame_length(), 16u);
