@@ -219,6 +219,22 @@ TEST_F(BankTest, SizesPast32BitsAreRefused) {
     EXPECT_EQ(size, 16u) << "a refused bank doesn't grow the chunk";
 }
 
+TEST_F(BankTest, SizesOverTheCeilingAreRefusedBeforeAnyRequest) {
+    const auto lines = logged([] { EXPECT_FALSE(bank_register("big", 32768, 32769, 1, -1)); });
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ERR Could not create bank 'big' of 32768 x 32769 cells of 1 bytes: over the 1 GiB ceiling.");
+    // A short text can declare a bank of any size.
+    const auto text_lines = logged([] { EXPECT_FALSE(bank_parse("big", "16384:16385:4:FF", -1)); });
+    ASSERT_FALSE(text_lines.empty());
+    EXPECT_EQ(text_lines[0],
+              "ERR Could not create bank 'big' of 16384 x 16385 cells of 4 bytes: over the 1 GiB ceiling.");
+    EXPECT_EQ(find_bank("big"), nullptr);
+    EXPECT_EQ(regions_text(), "");
+    uint32_t size = 0;
+    chunk_info(&size);
+    EXPECT_EQ(size, 16u);
+}
+
 TEST_F(BankTest, BadDepthRemovesTheOldBankOfThatName) {
     ASSERT_TRUE(bank_register("d", 2, 2, 1, -1));
     const auto lines = logged([] { EXPECT_FALSE(bank_register("d", 2, 2, 3, -1)); });

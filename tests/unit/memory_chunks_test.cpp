@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include <cstring>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -291,6 +292,37 @@ TEST_F(ChunkTest, GrowthWithoutMoveWritesNoRelocationLine) {
     const std::vector<std::string> expected = {"  . Correctly requested 'fits' 0x04 bytes at 0x02 in chunk '" + name +
                                                "'."};
     EXPECT_EQ(lines, expected);
+}
+
+TEST_F(ChunkTest, SizesOverTheCeilingAreRefusedBeforeAnythingMoves) {
+    uint32_t before = 0, size = 0;
+    chunk_info(&before);
+    const uint8_t* base = chunk_address(0);
+    struct Case {
+        const char* what;
+        std::function<bool()> call;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"resize", [] { return resize_chunk(0x40000001); },
+         "ERR Failed to resize '" + name + "' to 1073741825 bytes: over the 1 GiB ceiling."},
+        {"region past the ceiling", [] { return request_region_at(0x3FFFFFF0, 0x20, "far", true) != nullptr; },
+         "ERR Failed to resize '" + name + "' to 1073741840 bytes: over the 1 GiB ceiling."},
+        {"new chunk", [] { return create_chunk(0x40000001, "too_big"); },
+         "ERR Could not create memory chunk 'too_big' of 1073741825 bytes: over the 1 GiB ceiling."},
+    };
+    for (const Case& c : cases) {
+        bool done = true;
+        const auto lines = logged([&] { done = c.call(); });
+        EXPECT_FALSE(done) << c.what;
+        ASSERT_FALSE(lines.empty()) << c.what;
+        EXPECT_EQ(lines[0], c.error) << c.what;
+        chunk_info(&size);
+        EXPECT_EQ(size, before) << c.what;
+        EXPECT_EQ(chunk_address(0), base) << c.what << ": the bytes moved";
+    }
+    EXPECT_EQ(find_chunk("too_big"), nullptr);
+    EXPECT_EQ(regions_text(), "");
 }
 
 TEST_F(ChunkTest, RequestsThatCannotFitAreRefused) {
