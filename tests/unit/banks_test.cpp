@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "core/allocation.h"
 #include "core/memory_chunks.h"
 #include "files/banks.h"
 #include "graphics/draw_state.h"
+#include "fuzz.h"
 #include "log_capture.h"
 
 namespace {
@@ -233,6 +235,38 @@ TEST_F(BankTest, SizesOverTheCeilingAreRefusedBeforeAnyRequest) {
     uint32_t size = 0;
     chunk_info(&size);
     EXPECT_EQ(size, 16u);
+}
+
+// Random and damaged bank texts: each makes a bank whose grid lies inside
+// its region, or is refused. Run under a sanitizer to catch any over-read.
+TEST_F(BankTest, FuzzedTextsMakeWholeBanksOrNone) {
+    // Honest-sized but large declarations would make every round slow:
+    // chunk growth past 16 MiB fails here as it would for lack of memory.
+    set_allocation_refusal([](size_t bytes) { return bytes > (16u << 20); });
+    const std::vector<std::string> samples = {"4:2:1:00FF00FF11223344", "2:3:2:0102030405060708090A0B0C\n",
+                                              "1:1:4:DEADBEEF", "3:1:1:", " 2: 2:1:ffee"};
+    int made = 0;
+    ::testing::internal::CaptureStdout();
+    fuzz_loop(samples, [&](const std::string& text) {
+        // A text ending in ".bnk" names a file: not the reader under test.
+        if (text.ends_with(".bnk")) return;
+        if (!bank_parse("f", text, -1)) {
+            EXPECT_EQ(find_bank("f"), nullptr);
+            return;
+        }
+        ++made;
+        const Bank* bank = find_bank("f");
+        ASSERT_NE(bank, nullptr);
+        EXPECT_EQ(uint64_t(bank->size), uint64_t(bank->width) * bank->height * uint64_t(bank->depth));
+        uint32_t chunk_size = 0;
+        chunk_info(&chunk_size);
+        EXPECT_LE(uint64_t(bank->address) + bank->size, chunk_size);
+        bank_get_cell(bank, bank->width - 1, bank->height - 1, 0);  // the last cell is inside the region
+        bank_delete("f");
+    });
+    ::testing::internal::GetCapturedStdout();
+    set_allocation_refusal(nullptr);
+    EXPECT_GT(made, int(samples.size())) << "some mutations keep a readable text";
 }
 
 TEST_F(BankTest, BadDepthRemovesTheOldBankOfThatName) {

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "files/dat_archive.h"
+#include "fuzz.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +171,36 @@ TEST_F(DatArchive, FilesAsWrittenByOthersAndTheVersionRule) {
         EXPECT_EQ(open("f"), c.log) << c.name;
         for (const auto& [key, value] : c.blocks) EXPECT_EQ(getdat("t", key), value) << c.name << ", key " << key;
     }
+}
+
+// Random and damaged dat files: each opens, with a warning at worst, and
+// saves as a well-formed file whose blocks come back through another save.
+// Run under a sanitizer to catch any over-read.
+TEST_F(DatArchive, FuzzedFilesOpenAndSaveWellFormed) {
+    const std::vector<std::string> samples = {
+        dat_bytes({{"__zlt_ver", "7"}, {"a", "1"}, {"b", "22"}, {"level", std::string(40, 'x')}}),
+        dat_bytes({{"k", ""}, {"", "nameless"}, {"k", "again"}}), dat_bytes({{"__zlt_ver", "8"}})};
+    int round = 0;
+    fuzz_loop(samples, [&](const std::string& bytes) {
+        write("f.zlt", bytes);
+        open("f");
+        // Saving writes and flushes a file: every eighth round is enough.
+        if (round++ % 8) return;
+        ::testing::internal::CaptureStdout();
+        save_dat("t");
+        const std::string saved = read("f.zlt");
+        std::string path = path_of("f");
+        open_dat(path, "t");
+        save_dat("t");
+        ::testing::internal::GetCapturedStdout();
+        // Opening notes the version it found: the one block a save adds.
+        std::map<std::string, std::string> first = read_records(saved), second = read_records(read("f.zlt"));
+        EXPECT_EQ(first.count("__zlt_ver"), 1u);
+        first.erase("__prv_ver");
+        second.erase("__prv_ver");
+        EXPECT_EQ(first, second) << "the blocks changed on their way through a save";
+    });
+    EXPECT_GT(round, int(samples.size()));
 }
 
 TEST_F(DatArchive, PathGetsItsSuffixOnce) {

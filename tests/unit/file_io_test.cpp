@@ -13,6 +13,7 @@
 #include "files/file_io.h"
 #include "files/paths.h"
 #include "files/zlib_stream.h"
+#include "fuzz.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +118,34 @@ TEST(DecodeEnc, ShortOrOverstatedOrDamagedDataIsAReportedFailure) {
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(out, c.warning) << c.what;
     }
+}
+
+// Random and damaged enc contents: decoding gives at most the declared
+// length, or nothing with a warning. Run under a sanitizer to catch any
+// over-read.
+TEST(DecodeEnc, FuzzedContentsAreBoundedOrRefused) {
+    std::string plain;
+    for (int i = 0; i < 300; ++i) plain += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    const std::vector<std::string> samples = {be32(uint32_t(plain.size())) + zlib_of(plain),
+                                              be32(9) + zlib_of("hello enc"), be32(0) + zlib_of(""),
+                                              be32(0xFFFFFFFFu) + zlib_of("declared far above")};
+    int decoded = 0;
+    const int rounds = fuzz_loop(samples, [&](const std::string& content) {
+        std::string result;
+        const std::string out = printed([&] { result = decode_enc(content, "f"); });
+        if (content.size() < 4) {
+            EXPECT_TRUE(result.empty());
+            return;
+        }
+        const auto* p = reinterpret_cast<const uint8_t*>(content.data());
+        EXPECT_LE(result.size(), size_t(read_be32(p))) << "more than the declared length";
+        if (!out.empty()) {
+            EXPECT_TRUE(result.empty() && out.starts_with(" !! Failed to decode 'f'")) << out;
+        }
+        if (!result.empty()) ++decoded;
+    });
+    EXPECT_GT(rounds, 100);
+    EXPECT_GT(decoded, 0) << "some mutations keep a readable content";
 }
 
 TEST_F(FileIo, EncFilesStartWithTheBigEndianLengthAndReadBack) {

@@ -7,13 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "files/packed_project_format.h"
 #include "files/scramble.h"
 #include "files/zlib_stream.h"
+#include "fuzz.h"
 
 namespace {
 
@@ -202,55 +202,33 @@ TEST(PackedFormat, DeclaredLengthAboveThePayloadOnlyBoundsIt) {
     EXPECT_EQ(unscramble_record(project.payload, project.entries[0]), "");
 }
 
-// Random files and mutations of a real one: the reader either refuses them or
-// gives records that all lie inside the payload. Run under a sanitizer to
-// catch any over-read.
+// Random files and mutations of real ones, and well-formed bodies around
+// damaged payloads: the reader either refuses them with a message or gives
+// records that all lie inside the payload. Run under a sanitizer to catch
+// any over-read.
 TEST(PackedFormat, FuzzedFilesNeverCrashTheReader) {
-    std::mt19937 random(20240611);
-    const std::string valid = encode(sample_project());
     PackedProjectSource small{"t", "d", "m", {{"a", "abc", false}, {"b", "", true}, {"c", "0123456789", false}}};
     const std::string small_valid = encode(small);
     int accepted = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string file;
-        switch (round % 4) {
-        case 0: {  // random bytes
-            file.resize(random() % 64);
-            for (char& c : file) c = char(random());
-            break;
-        }
-        case 1: {  // a valid file with a few bytes changed
-            file = round % 8 == 1 ? small_valid : valid;
-            for (int flips = 1 + random() % 4; flips > 0; --flips)
-                file[random() % file.size()] ^= char(1 + random() % 255);
-            break;
-        }
-        case 2: {  // a valid file cut short, keeping a trailer
-            file = small_valid.substr(0, random() % small_valid.size());
-            break;
-        }
-        case 3: {  // a well-formed body around a damaged payload
-            PackedProject decoded;
-            std::string copy = small_valid, error;
-            ASSERT_TRUE(decode_packed_project(copy, decoded, error));
-            std::string payload = decoded.payload;
-            for (int flips = 1 + random() % 3; flips > 0; --flips)
-                payload[random() % payload.size()] = char(random());
-            if (random() % 2) payload.resize(random() % payload.size());
-            file = file_around_payload(payload, uint32_t(payload.size() + random() % 3));
-            break;
-        }
-        }
+    auto check = [&](std::string file) {  // the reader unscrambles in place
         PackedProject project;
         std::string error;
         if (decode_packed_project(file, project, error)) {
             ++accepted;
             expect_entries_inside_payload(project);
         } else {
-            EXPECT_FALSE(error.empty()) << "round " << round;
+            EXPECT_FALSE(error.empty());
         }
-        if (HasFailure()) FAIL() << "round " << round;
-    }
+    };
+    fuzz_loop({encode(sample_project()), small_valid}, check);
+
+    // Mutated files rarely get past the zlib check; these reach the payload.
+    PackedProject decoded;
+    std::string copy = small_valid, error;
+    ASSERT_TRUE(decode_packed_project(copy, decoded, error)) << error;
+    fuzz_loop({decoded.payload}, [&](const std::string& payload) {
+        check(file_around_payload(payload, uint32_t(payload.size() + payload.size() % 3)));
+    });
     EXPECT_GT(accepted, 0) << "some mutations keep a readable file";
 }
 
