@@ -18,7 +18,9 @@ void ZipWriterDiscard::operator()(ZipWriter* writer) const {
 }
 
 ZipWriterPtr open_zip_writer(const std::string& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Only made sure of: an archive already there stays whole until libzip
+    // renames the finished one over it.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     close(fd);
     int error = 0;

@@ -39,7 +39,7 @@ void walk_glob(const ExportInfoEntry& entry, ExportWalk& walk) {
     const std::string pattern = joined.substr(cut + 1);
     std::vector<std::string> names;
     if (!glob_folder(native_path(folder), pattern, names)) {
-        log_warning("Couldn't search for '" + entry.text + "': " + std::strerror(errno));
+        log_warning("Couldn't search for '" + escape_log_text(entry.text) + "': " + std::strerror(errno));
         return;
     }
     // A pattern that only matches its own text is a plain entry.
@@ -63,7 +63,7 @@ void walk_file(const ExportInfoEntry& entry, ExportWalk& walk) {
     std::string extension = export_type_extension(entry.type);
     const std::string resolved = extension.empty() ? find_file(path, true) : find_file_ext(path, extension, true);
     if (!path_exists(resolved)) {
-        log_warning("Couldn't find '" + entry.text + "'.");
+        log_warning("Couldn't find '" + escape_log_text(entry.text) + "'.");
         return;
     }
     if (entry.action == export_action::copy) {
@@ -79,7 +79,7 @@ void walk_file(const ExportInfoEntry& entry, ExportWalk& walk) {
     PackedRecordSource record{entry.text, "", false};
     // A file that can't be read is reported and left out, never packed empty.
     if (const int error = read_whole_file(native_path(resolved), record.content)) {
-        log_warning("Couldn't read '" + entry.text + "': " + std::strerror(error) + ".");
+        log_warning("Couldn't read '" + escape_log_text(entry.text) + "': " + std::strerror(error) + ".");
         return;
     }
     walk.records.push_back(std::move(record));
@@ -90,9 +90,9 @@ void walk_export_list(ExportWalk& walk) {
     for (size_t i = 0; i < walk.work.size(); ++i) {
         const ExportInfoEntry entry = walk.work[i];  // a copy: the walk appends to the list
         if (entry.action == export_action::comment || entry.action == export_action::info) continue;
-        log_info("treating " + entry.text);
+        log_info("treating " + escape_log_text(entry.text));
         if (entry.action == export_action::ignore) {
-            log_info("excluding " + entry.text);
+            log_info("excluding " + escape_log_text(entry.text));
             continue;
         }
         if (entry.glob) walk_glob(entry, walk);

@@ -44,7 +44,8 @@ bool check_package_entry_name(const std::string& name, std::string& clean) {
         start = end + 1;
     }
     if (absolute || climbs || clean.empty()) {
-        log_warning("Won't write '" + name + "' into the package: an entry can't be absolute or climb out with '..'.");
+        log_warning("Won't write '" + escape_log_text(name) +
+                    "' into the package: an entry can't be absolute or climb out with '..'.");
         clean.clear();
         return false;
     }
@@ -113,7 +114,7 @@ void zip_add_archive_block(const std::string& key, const std::string& name, cons
     }
     const std::string folder = name.empty() || is_separator(name.back()) ? name : name + "/";
     for (const ZipReadEntry& entry : entries) {
-        log_info(entry.name);
+        log_info(escape_log_text(entry.name));
         std::string clean;
         if (!check_package_entry_name(folder + entry.name, clean)) continue;
         const std::string path = base + "/" + clean;

@@ -47,7 +47,7 @@ TEST_P(EndlessNestingTest, EndsAsAnErrorOnASmallStack) {
     stack_limit_kb = 1024;
     GameRun r = run(60);
     ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0) << "the runtime must end by itself, not by a signal\n" << r.log;
+    EXPECT_EQ(r.exit_status, 1) << "a crashed game ends the runtime with status 1, not by a signal\n" << r.log;
     const std::string line = std::string("ERR ") + c.what + " nested too deeply.";
     EXPECT_GE(find_line(lines_of(r.log), line), 0) << "want \"" << line << "\" in:\n" << r.log;
     EXPECT_TRUE(file_exists("crash_log_000.txt")) << "the game stopped as crashed";

@@ -1,6 +1,6 @@
 // Sizes a game can ask for that the runtime can't serve are refused with an
 // error naming the call and the size, before anything is reserved: the
-// game stops as crashed, the program ends by itself.
+// game stops as crashed, the program ends by itself with status 1.
 #include "game_harness.h"
 
 namespace {
@@ -47,7 +47,7 @@ TEST_P(OversizedRequestTest, IsRefusedWithTheCallAndTheSize) {
     write_main(GetParam().script);
     GameRun r = run(60);
     ASSERT_FALSE(r.timed_out);
-    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_EQ(r.exit_status, 1) << "a crashed game ends the runtime with status 1\n" << r.log;
     const auto lines = lines_of(r.log);
     EXPECT_GE(find_line(lines, GetParam().error), 0) << "want \"" << GetParam().error << "\" in:\n" << r.log;
     EXPECT_EQ(find_line(lines, "  . true"), -1) << "the call reported success";
