@@ -40,7 +40,7 @@ log("v not reached")
                                                 "changelog []", "after"}));
 
     // Nothing written for the console reaches the log or the output.
-    for (const std::string& dropped : {"to the console", "[nil]", "substituted", "Commands:", "Saved manual"}) {
+    for (const char* dropped : {"to the console", "[nil]", "substituted", "Commands:", "Saved manual"}) {
         EXPECT_EQ(r.log.find(dropped), std::string::npos) << dropped;
         EXPECT_EQ(r.out.find(dropped), std::string::npos) << dropped;
     }

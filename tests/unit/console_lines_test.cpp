@@ -107,7 +107,9 @@ TEST(ConsoleKeyRepeat, OnceAtOnceThenEveryFiftiethAfterHalfASecond) {
     int repeats = 0;
     for (int k = 1; k < 64; ++k) {
         const bool due = console_key_repeat_due(k / 64.0, 1 / 64.0);
-        if (k < 32) EXPECT_FALSE(due) << k;
+        if (k < 32) {
+            EXPECT_FALSE(due) << k;
+        }
         repeats += due;
     }
     EXPECT_EQ(repeats, 10);
