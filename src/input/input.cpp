@@ -230,14 +230,20 @@ void input_window_created(Window* window) {
 void input_window_recreated(Window* window, uint32_t old_id, SDL_Window* old_sdl_window) {
     const uint32_t key = window_key(window);
     auto& mice = mouse_state_map();
+    bool confined = false;
     if (const auto old = mice.find(old_id); old != mice.end() && key != 0) {
         const MouseState moved = old->second;
         mice.erase(old);
         mice[key] = moved;
+        confined = moved.confined;
     }
-    move_window_text_input(old_id, old_sdl_window, window);
-    if (window_relative_mouse_mode(old_sdl_window)) set_window_relative_mouse_mode(window->sdl_window, true);
-    forget_window_input(old_sdl_window);
+    move_window_text_input(old_id, window);
+    move_window_input(old_sdl_window, window->sdl_window);
+    // SDL forgets the confinement with the old window.
+    if (confined) {
+        const SDL_Rect rect{0, 0, window->pixel_width, window->pixel_height};
+        SDL_SetWindowMouseRect(window->sdl_window, &rect);
+    }
 }
 
 void input_window_destroyed(Window* window) {

@@ -40,6 +40,7 @@ void set_mouse_lock(int32_t mode) {
         return;
     }
     MouseState& record = current_mouse_state();
+    record.confined = 0;
     if (mode == 2) {
         SDL_SetWindowMouseRect(window->sdl_window, nullptr);
         set_window_relative_mouse_mode(window->sdl_window, true);
@@ -49,6 +50,7 @@ void set_mouse_lock(int32_t mode) {
         const SDL_Rect rect{0, 0, window->pixel_width, window->pixel_height};
         SDL_SetWindowMouseRect(window->sdl_window, &rect);
         record.locked = 0;
+        record.confined = 1;
     } else {
         set_window_relative_mouse_mode(window->sdl_window, false);
         SDL_SetWindowMouseRect(window->sdl_window, nullptr);

@@ -47,6 +47,7 @@ struct MouseState {
     float wheel_x = 0, wheel_y = 0;  // the frame's sums
     float dx = 0, dy = 0;            // the frame's motion, screen pixels
     uint8_t locked = 0;              // relative mouse mode
+    uint8_t confined = 0;            // kept inside the window (lock mode 1)
     uint8_t track_unfocused = 0;
     Window* window = nullptr;  // null for the record of no window (key 0)
 };

@@ -86,7 +86,7 @@ void move_windowless_text_catch(Window* window) {
     start_text_input_on(key);
 }
 
-void move_window_text_input(uint32_t old_id, SDL_Window* old_sdl_window, Window* window) {
+void move_window_text_input(uint32_t old_id, Window* window) {
     const uint32_t key = window_key(window);
     if (key == 0) return;
     if (const auto record = text_catches.find(old_id); record != text_catches.end()) {
@@ -99,7 +99,6 @@ void move_window_text_input(uint32_t old_id, SDL_Window* old_sdl_window, Window*
         text_callbacks.erase(callback);
         text_callbacks[key] = moved;
     }
-    if (window_text_input_active(old_sdl_window)) start_window_text_input(window->sdl_window);
 }
 
 void forget_window_text_input(Window* window) {

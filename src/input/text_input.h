@@ -30,5 +30,5 @@ void clear_text_input(bool callbacks_too);
 void move_windowless_text_catch(Window* window);
 void forget_window_text_input(Window* window);
 // The window's SDL window was rebuilt: its record and callback move from
-// the old id, and text input goes on where it was on.
-void move_window_text_input(uint32_t old_id, SDL_Window* old_sdl_window, Window* window);
+// the old id (move_window_input carries SDL text input over).
+void move_window_text_input(uint32_t old_id, Window* window);

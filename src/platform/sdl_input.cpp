@@ -159,3 +159,12 @@ void forget_window_input(SDL_Window* window) {
     if (relative_windows.erase(window)) apply_relative_mouse_mode();
     if (text_input_windows.erase(window)) apply_text_input();
 }
+
+void move_window_input(SDL_Window* from, SDL_Window* to) {
+    const bool relative = relative_windows.erase(from) != 0;
+    const bool text_input = text_input_windows.erase(from) != 0;
+    if (relative && to) relative_windows.insert(to);
+    if (text_input && to) text_input_windows.insert(to);
+    apply_relative_mouse_mode();
+    apply_text_input();
+}

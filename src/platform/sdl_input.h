@@ -51,3 +51,6 @@ void stop_window_text_input(SDL_Window* window);
 bool window_text_input_active(SDL_Window* window);
 // The window is going away: it wants neither any more.
 void forget_window_input(SDL_Window* window);
+// A rebuilt window takes over what the old one wanted. The new window may
+// have the old one's address, so the old one is forgotten first.
+void move_window_input(SDL_Window* from, SDL_Window* to);

@@ -1,6 +1,7 @@
 // The mouse: records kept per window by the input update (wheel and motion
 // events, a scaled screen, a locked window), lock, warp, visibility, the
 // player's window, and system and custom cursors.
+#include "display/window_modes.h"
 #include "graphics/sprites.h"
 #include "input/mouse.h"
 #include "input_fixture.h"
@@ -117,6 +118,12 @@ TEST_F(MouseTest, LockModes) {
     ASSERT_NE(rect, nullptr);
     EXPECT_EQ(rect->w, w->pixel_width);
     EXPECT_EQ(rect->h, w->pixel_height);
+    // A rebuilt SDL window (here for always-on-top) is confined again.
+    recreate_window(SDL_WINDOW_ALWAYS_ON_TOP, false);
+    EXPECT_EQ(get_mouse_lock(), 1);
+    set_mouse_lock(2);
+    recreate_window(SDL_WINDOW_ALWAYS_ON_TOP, true);
+    EXPECT_EQ(get_mouse_lock(), 2);
     set_mouse_lock(7);
     EXPECT_EQ(get_mouse_lock(), 0);
 

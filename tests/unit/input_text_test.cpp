@@ -105,6 +105,11 @@ TEST_F(TextTest, ARebuiltWindowKeepsItsTextMouseAndLock) {
     EXPECT_EQ(get_mouse_lock(), 2);
     EXPECT_TRUE(mouse_track_unfocused());
     EXPECT_EQ(mouse_state_map().count(old_id), 0u);
+    // Rebuilt again, the new SDL window can have the address of the one
+    // before: what it wants is still carried over.
+    logged([] { recreate_window(SDL_WINDOW_BORDERLESS, true); });
+    EXPECT_TRUE(window_text_input_active(w->sdl_window));
+    EXPECT_EQ(get_mouse_lock(), 2);
     type(w, "on");
     pump();
     EXPECT_EQ(global_text("seen"), "on");
