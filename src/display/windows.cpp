@@ -148,6 +148,8 @@ bool register_window(std::unique_ptr<Window> window, const std::string& smode) {
 
 }  // namespace
 
+void skip_boot_splash() { first_window_shown = true; }
+
 Window::~Window() {
     if (overlay_texture) SDL_DestroyTexture(overlay_texture);
     if (screen_texture) SDL_DestroyTexture(screen_texture);

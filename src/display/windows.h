@@ -75,6 +75,10 @@ void refresh_window_palettes();
 
 // --- creation and deletion -----------------------------------------------
 
+// The boot splash plays once per process, in its first window; this counts
+// it as played. For programs that open windows only to draw into them (the
+// unit tests), where 3.5 seconds per process buy nothing.
+void skip_boot_splash();
 // A renderer-path window. address -1: the screen goes to the first gap of
 // the current chunk. False after reporting why.
 bool create_window(const std::string& name, int32_t width, int32_t height, double scale, const std::string& wmode,
