@@ -74,18 +74,24 @@ struct DecodedIcns {
     std::vector<std::vector<int>> controls;  // each channel's control bytes, in order
 };
 
+DecodedIcns failed(const char* why) {
+    DecodedIcns d;
+    d.error = why;
+    return d;
+}
+
 DecodedIcns decode_icns(const std::string& file) {
     DecodedIcns d;
     if (file.size() < 20 || file.substr(0, 4) != "icns" || be32(file, 4) != file.size() || file.substr(8, 4) != "it32")
-        return {"bad header"};
+        return failed("bad header");
     const size_t it32_end = 8 + be32(file, 12);
-    if (be32(file, 16) != 0) return {"it32 does not start with four zero bytes"};
+    if (be32(file, 16) != 0) return failed("it32 does not start with four zero bytes");
     size_t at = 20;
     for (int c = 0; c < 3; ++c) {
         std::string samples;
         d.controls.emplace_back();
         while (samples.size() < 16384) {
-            if (at >= it32_end) return {"channel runs past the it32 element"};
+            if (at >= it32_end) return failed("channel runs past the it32 element");
             const int control = uint8_t(file[at++]);
             d.controls.back().push_back(control);
             if (control < 0x80) {
@@ -95,12 +101,12 @@ DecodedIcns decode_icns(const std::string& file) {
                 samples.append(size_t(control) - 0x80 + 3, file[at++]);
             }
         }
-        if (samples.size() != 16384) return {"a packet runs past the channel's end"};
+        if (samples.size() != 16384) return failed("a packet runs past the channel's end");
         d.channels.push_back(samples);
     }
-    if (at != it32_end) return {"it32 length disagrees with its packets"};
+    if (at != it32_end) return failed("it32 length disagrees with its packets");
     if (file.substr(at, 4) != "t8mk" || be32(file, at + 4) != 16392 || file.size() != at + 16392)
-        return {"bad t8mk element"};
+        return failed("bad t8mk element");
     d.mask = file.substr(at + 8);
     return d;
 }
