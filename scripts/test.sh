@@ -5,9 +5,13 @@
 # the sanitizer-built runtime.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Twice as many tests as cores: a test that opens the runtime's first window
+# spends 3.5 seconds of its time in the boot splash, mostly asleep between
+# frames.
+jobs=$(( $(nproc) * 2 ))
 scripts/setup.sh
 scripts/build.sh
-(cd build && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+(cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
-(cd build-sanitize && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+(cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 300)
