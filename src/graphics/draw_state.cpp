@@ -33,6 +33,7 @@ struct ForgottenRef {
 };
 ForgottenRef forgotten[max_forgotten];
 int forgotten_count = 0;
+uint64_t last_ink_version = 0;
 
 // Both halves: entry d × 256 + s = s, and transposed s × 256 + d = s.
 void fill_identity(uint8_t* table) {
@@ -175,6 +176,8 @@ void clear_forgotten_refs() { forgotten_count = 0; }
 
 int forgotten_ref_count() { return forgotten_count; }
 
+void note_ink_change(DrawState& state) { state.ink_version = ++last_ink_version; }
+
 void set_camera(int32_t x, int32_t y) {
     current->camera_x = x;
     current->camera_y = y;
@@ -225,6 +228,7 @@ void set_colors(uint8_t c1, uint8_t c2) {
 void set_pal_entry(uint8_t c, uint8_t c2, bool screen) {
     if (!screen) {
         current->palette_map[c] = c2;
+        note_ink_change(*current);
         return;
     }
     if (!current->window) return;
@@ -244,9 +248,13 @@ void reset_pal() {
     }
     std::memset(s.transparent, 0, sizeof s.transparent);
     s.transparent[0] = 1;
+    note_ink_change(s);
 }
 
-void set_palt(uint8_t c, uint8_t flag) { current->transparent[c] = flag; }
+void set_palt(uint8_t c, uint8_t flag) {
+    current->transparent[c] = flag;
+    note_ink_change(*current);
+}
 
 void set_blend_entry(uint8_t source, uint8_t destination, uint8_t value) {
     DrawState& s = *current;

@@ -29,6 +29,8 @@ struct DrawState {
     int32_t clip_y1 = 0;
     uint8_t color1 = 0;
     uint8_t color2 = 0;
+    // palette_map, transparent and sprite_fill make up the sprite ink.
+    // Write them only through their setters, which call note_ink_change.
     uint8_t palette_map[256] = {};
     uint16_t fill_pattern = 0;
     // Set: pattern bits select colour 2. Clear: they leave the pixel untouched.
@@ -39,6 +41,10 @@ struct DrawState {
     uint8_t transparent[256] = {};
     // Per colour index: pattern << 16 | colour 2 << 8 | colour 1.
     uint32_t sprite_fill[256] = {};
+    // A fresh number from one counter for every slot at each change of the
+    // sprite ink, so one number always stands for one content of the three
+    // tables: caches built from them compare this alone.
+    uint64_t ink_version = 0;
     // 65,536 bytes owned by the slot; entry destination × 256 + source is
     // what drawing source over destination stores. Write it only through
     // set_blend_entry and reset_blend, which keep the two fields below right.
@@ -88,6 +94,10 @@ void redirect_forgotten_refs(void* replacement, bool clear);
 void clear_forgotten_refs();
 // How many fields the last forget operation recorded.
 int forgotten_ref_count();
+
+// Gives the state a fresh ink version; every writer of palette_map,
+// transparent or sprite_fill calls it.
+void note_ink_change(DrawState& state);
 
 void set_camera(int32_t x, int32_t y);
 void reset_camera();

@@ -43,14 +43,6 @@ void pattern_blend(uint8_t* p, int32_t x0, int32_t n, const uint8_t src[4], cons
     }
 }
 
-// One pixel of the pipeline, for the vertical span and single pixels.
-inline void write_pixel(const SpanInk& ink, uint8_t& dest, int32_t x, int32_t y) {
-    const bool bit = (ink.pattern >> ((x & 3) | ((y & 3) << 2))) & 1;
-    if (bit && !ink.two_colors) return;
-    const uint8_t source = bit ? ink.c2 : ink.c1;
-    dest = ink.blend ? ink.blend[size_t(dest) * 256 + source] : source;
-}
-
 inline SpanInk ink_of(const DrawState& s) {
     SpanInk ink;
     ink.c1 = s.palette_map[s.color1];
@@ -142,12 +134,12 @@ void draw_vspan(int32_t x, int32_t y0, int32_t y1) {
     const SpanInk ink = ink_of(s);
     const size_t stride = size_t(s.target->width);
     uint8_t* p = target_row(s, y0) + x;
-    for (int32_t y = y0; y <= y1; ++y, p += stride) write_pixel(ink, *p, x, y);
+    for (int32_t y = y0; y <= y1; ++y, p += stride) write_ink_pixel(ink, *p, x, y);
 }
 
 void plot_pixel(int32_t x, int32_t y) {
     const DrawState& s = *current_state();
-    write_pixel(ink_of(s), target_row(s, y)[x], x, y);
+    write_ink_pixel(ink_of(s), target_row(s, y)[x], x, y);
 }
 
 void clipped_hspan(int32_t y, int32_t x0, int32_t x1) {

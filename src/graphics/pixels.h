@@ -29,6 +29,7 @@
 // (resolve_span_ink) and call write_hspan per row themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct Surface;
@@ -44,6 +45,15 @@ struct SpanInk {
 };
 
 SpanInk resolve_span_ink();
+
+// One pixel (x, y) of the pipeline with the ink already resolved.
+inline void write_ink_pixel(const SpanInk& ink, uint8_t& dest, int32_t x, int32_t y) {
+    const bool bit = (ink.pattern >> ((x & 3) | ((y & 3) << 2))) & 1;
+    if (bit && !ink.two_colors) return;
+    const uint8_t source = bit ? ink.c2 : ink.c1;
+    dest = ink.blend ? ink.blend[size_t(dest) * 256 + source] : source;
+}
+
 // Writes (x0, y) to (x1, y) into row, the target's row y; nothing when x0 > x1.
 void write_hspan(const SpanInk& ink, uint8_t* row, int32_t y, int32_t x0, int32_t x1);
 

@@ -11,9 +11,14 @@
 // this is exactly u = trunc(lu / scale + anchor + 0.25), and at other scales
 // or anchors the quad and the sampling still agree pixel for pixel.
 //
-// Per pixel the arithmetic stays two multiply-adds, two divisions and two
-// truncations: reciprocals or running sums would move the truncation
-// boundaries.
+// That division form decides every pixel. Along a row, though, it is a
+// linear function of the column, so each axis runs as a 32.32 fixed-point
+// sum stepped once per pixel, with a bound on how far that sum can stray
+// from the division form. While the sum is further than the bound from a
+// whole number, its floor is the one the division form gives, and so are
+// the range tests and the truncation; within the bound (rarely), or on rows
+// where the bound or the values grow too large, the pixel takes the
+// division form itself.
 #include "graphics/rotated_sprites.h"
 
 #include <algorithm>
@@ -59,6 +64,104 @@ bool make_axis(int64_t at, double anchor, double scale, double p, int64_t ip, Ax
     axis.au = -near / axis.ex;
     axis.bias = 0.25 / std::fabs(axis.ex);
     return true;
+}
+
+// One axis of the sampling: w = s + 1, where s is the division form's
+// value, is k·rx + l·ry + base in exact arithmetic. Each row runs w in 32.32
+// fixed point from its first column; while w stays further than tol from a
+// whole number, its floor f decides as the division form would: f in
+// [0, size] samples index max(f − 1, 0), anything else nothing.
+struct AxisRun {
+    double k, l, base;
+    int64_t step;   // k in units of 2^-32, truncated
+    uint32_t tol;   // in units of 2^-32
+};
+
+// terms: a bound on the two products the division form adds up, over every
+// pixel the draw can reach; columns: on the length of a row. False when w
+// could leave the fixed point's range or the tolerance grow too large.
+bool make_run(double k, double l, double ex, double au, double bias, double terms, double columns, AxisRun& run) {
+    const double magnitude = terms / std::fabs(ex) * (1 + 0x1p-40) + std::fabs(au) + std::fabs(bias);
+    // The division form strays from the exact value by a few roundings of
+    // the magnitude, and so does a row's start (2^-18 of it in these units
+    // at most; 2^-14 is taken); the start and each step lose a unit to
+    // truncation, and each step carries the rounding of k.
+    const double err = (magnitude + 2) * 0x1p-14 + 4 + columns * (2 + std::fabs(k) * 0x1p-20);
+    if (!(magnitude < 0x1p29 && std::fabs(k) < 0x1p29 && err < 0x1p27)) return false;
+    run = {k, l, au + bias + 1.0, int64_t(k * 0x1p32), uint32_t(err * 2) + 4};
+    return true;
+}
+
+// What the sampling of a turned draw needs.
+struct Sampler {
+    double c, sn;   // cosine and sine of the turn
+    double dx, dy;  // the anchor's target position less half a pixel
+    Axis ax, ay;
+    int64_t uw, vh;         // the sampled source size
+    const uint8_t* origin;  // the block's top left sheet pixel
+    int64_t sheet_width;
+    bool runs;  // false: every pixel takes the division form
+    AxisRun u, v;
+};
+
+// The division form: whether target pixel (px, row) samples, and where.
+inline bool sample_exact(const Sampler& m, double ry, int64_t px, int64_t& u, int64_t& v) {
+    const double rx = double(px) - m.dx;
+    const double su = (m.c * rx + m.sn * ry) / m.ax.ex + m.ax.au + m.ax.bias;
+    const double sv = (m.c * ry - m.sn * rx) / m.ay.ex + m.ay.au + m.ay.bias;
+    // Tested after truncation: values between -1 and 0 count as 0.
+    if (!(su > -1.0 && su < double(m.uw) && sv > -1.0 && sv < double(m.vh))) return false;
+    u = int64_t(su);
+    v = int64_t(sv);
+    return true;
+}
+
+inline int64_t run_start(const AxisRun& a, double rx, double ry) {
+    return int64_t((a.k * rx + (a.l * ry + a.base)) * 0x1p32);
+}
+
+// True when w lies within tol of a whole number.
+inline bool near_whole(int64_t w, uint32_t tol) { return uint32_t(uint32_t(w) + tol) < 2 * tol; }
+
+// Columns c0 to c1 of target row r. plain: no pattern and no blend, so a
+// pixel is one lookup.
+template <bool plain>
+void sample_row(const Sampler& m, const SpriteBlit& b, int64_t r, int64_t c0, int64_t c1) {
+    uint8_t* dst = b.target + r * b.target_width;
+    const double ry = double(r) - m.dy;
+    auto exact = [&](int64_t px) {
+        int64_t u, v;
+        if (sample_exact(m, ry, px, u, v)) blit_sprite_pixel(b, dst[px], m.origin[v * m.sheet_width + u], px, r);
+    };
+    if (!m.runs) {
+        for (int64_t px = c0; px <= c1; ++px) exact(px);
+        return;
+    }
+    // Locals: the byte stores below could otherwise alias every field.
+    const double rx0 = double(c0) - m.dx;
+    int64_t wu = run_start(m.u, rx0, ry), wv = run_start(m.v, rx0, ry);
+    const int64_t step_u = m.u.step, step_v = m.v.step, uw = m.uw, vh = m.vh, stride = m.sheet_width;
+    const uint32_t tol_u = m.u.tol, tol_v = m.v.tol;
+    const uint8_t* origin = m.origin;
+    const uint16_t* ink = b.ink->ink1;
+    for (int64_t px = c0; px <= c1; ++px, wu += step_u, wv += step_v) {
+        if (near_whole(wu, tol_u) | near_whole(wv, tol_v)) {
+            exact(px);
+            continue;
+        }
+        const int64_t fu = wu >> 32, fv = wv >> 32;
+        const bool inside = (uint64_t(fu) <= uint64_t(uw)) & (uint64_t(fv) <= uint64_t(vh));
+        const int64_t at = (fv - (fv > 0)) * stride + fu - (fu > 0);
+        if (plain) {
+            // Selects, not branches: pixels past the source's edges and
+            // transparent ones come in no predictable order. Past the edges
+            // the block's first pixel is read and left unused.
+            const uint16_t v = ink[origin[inside ? at : 0]];
+            dst[px] = (v & ink_skip) || !inside ? dst[px] : uint8_t(v);
+        } else if (inside) {
+            blit_sprite_pixel(b, dst[px], origin[at], px, r);
+        }
+    }
 }
 
 struct Corner {
@@ -126,26 +229,29 @@ void draw_turned(const DrawState& s, const Block& src, int32_t x, int32_t y, dou
     if (t1.y == t0.y && t1.x == t2.x) std::swap(t2, t3);
 
     const SpriteBlit blit = begin_sprite_blit();
-    const double u_limit = double(uw), v_limit = double(vh);
+    // Every drawn pixel lies in the clip: the runs' bounds hold over it.
+    const double reach_x = std::max(std::fabs(s.clip_x0 - dx), std::fabs(s.clip_x1 - dx));
+    const double reach_y = std::max(std::fabs(s.clip_y0 - dy), std::fabs(s.clip_y1 - dy));
+    const double columns = double(s.clip_x1) - double(s.clip_x0) + 1;
+    const double ac = std::fabs(c), as = std::fabs(sn);
+    Sampler m{c, sn, dx, dy, ax, ay, uw, vh, blit.sheet + src.y0 * blit.sheet_width + src.x0, blit.sheet_width, false,
+              {}, {}};
+    m.runs = make_run(c / ax.ex, sn / ax.ex, ax.ex, ax.au, ax.bias, ac * reach_x + as * reach_y, columns, m.u) &&
+             make_run(-sn / ay.ex, c / ay.ex, ay.ex, ay.au, ay.bias, ac * reach_y + as * reach_x, columns, m.v);
     const bool b_on_left = t2.x <= t1.x;
     auto scan = [&](double from, double to, Corner ea, Corner fa, Corner eb, Corner fb) {
         const int64_t r0 = first_index(from, s.clip_y0, s.clip_y1), r1 = last_index(to, s.clip_y0, s.clip_y1);
+        const bool plain = !blit.ink->patterned && !blit.blend;
         for (int64_t r = r0; r <= r1; ++r) {
             const double row = double(r);
             const double left = b_on_left ? edge_x(eb, fb, row, true) : edge_x(ea, fa, row, true);
             const double right = b_on_left ? edge_x(ea, fa, row, false) : edge_x(eb, fb, row, false);
             const int64_t c0 = first_index(left + 0.5, s.clip_x0, s.clip_x1);
             const int64_t c1 = last_index(right + 0.25, s.clip_x0, s.clip_x1);
-            uint8_t* dst = blit.target + r * blit.target_width;
-            const double ry = row - dy;
-            for (int64_t px = c0; px <= c1; ++px) {
-                const double rx = double(px) - dx;
-                const double su = (c * rx + sn * ry) / ax.ex + ax.au + ax.bias;
-                const double sv = (c * ry - sn * rx) / ay.ex + ay.au + ay.bias;
-                // Tested after truncation: values between -1 and 0 count as 0.
-                if (!(su > -1.0 && su < u_limit && sv > -1.0 && sv < v_limit)) continue;
-                const int64_t su_i = int64_t(su), sv_i = int64_t(sv);
-                blit_sprite_pixel(blit, dst[px], blit.sheet[(src.y0 + sv_i) * blit.sheet_width + src.x0 + su_i], px, r);
+            if (plain) {
+                sample_row<true>(m, blit, r, c0, c1);
+            } else {
+                sample_row<false>(m, blit, r, c0, c1);
             }
         }
     };

@@ -3,11 +3,14 @@
 // Lines step one pixel at a time along their major axis, but only over the
 // part of that axis inside the clip: the error term at the first visible
 // step is computed directly (in 128 bits, since step × extent can exceed 64).
+// The ink and the target are resolved once per line; a line without pattern
+// or blend stores one colour.
 #include <algorithm>
 #include <utility>
 
 #include "graphics/shape_writes.h"
 #include "graphics/shapes.h"
+#include "graphics/surfaces.h"
 
 namespace {
 
@@ -26,7 +29,7 @@ Box camera_box(const DrawState& s, int32_t x0, int32_t y0, int32_t x1, int32_t y
 // [lo, hi] are visited; plot receives (major, minor).
 template <typename Plot>
 void walk_major(int64_t major0, int64_t minor0, int64_t extent, int64_t other, int64_t sign, int64_t lo,
-                int64_t hi, Plot plot) {
+                int64_t hi, const Plot& plot) {
     const int64_t first = std::max<int64_t>(0, lo - major0);
     const int64_t last = std::min<int64_t>(extent, hi - major0);
     if (first > last) return;
@@ -43,16 +46,29 @@ void walk_major(int64_t major0, int64_t minor0, int64_t extent, int64_t other, i
     }
 }
 
-// Camera already subtracted; clips pixel by pixel.
-void raster_line(const ShapeClip& c, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    if (x0 == x1) {
-        clip_column(c, x0, std::min(y0, y1), std::max(y0, y1));
-        return;
+// The pixels of one line: clipped one by one, written with the line's ink.
+template <bool plain>
+struct LinePlot {
+    const ShapeClip& clip;
+    const SpanInk& ink;
+    uint8_t* pixels;
+    int64_t stride;
+
+    void operator()(int64_t x, int64_t y) const {
+        if (!clip.holds(x, y)) return;
+        uint8_t& dest = pixels[y * stride + x];
+        if (plain) {
+            dest = ink.c1;
+        } else {
+            write_ink_pixel(ink, dest, int32_t(x), int32_t(y));
+        }
     }
-    if (y0 == y1) {
-        clip_span(c, y0, std::min(x0, x1), std::max(x0, x1));
-        return;
-    }
+};
+
+// A sloped line (neither axis constant), the camera already subtracted.
+template <bool plain>
+void raster_sloped(const LinePlot<plain>& plot, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    const ShapeClip& c = plot.clip;
     const int64_t adx = x1 > x0 ? x1 - x0 : x0 - x1;
     const int64_t ady = y1 > y0 ? y1 - y0 : y0 - y1;
     if (adx >= ady) {
@@ -65,17 +81,37 @@ void raster_line(const ShapeClip& c, int64_t x0, int64_t y0, int64_t x1, int64_t
         const int64_t sy = y1 < y0 ? -1 : 1;
         if (adx == ady) {
             const int64_t first = std::max<int64_t>(0, c.x0 - x0), last = std::min<int64_t>(adx, c.x1 - x0);
-            for (int64_t i = first; i <= last; ++i) clip_point(c, x0 + i, y0 + sy * i);
+            for (int64_t i = first; i <= last; ++i) plot(x0 + i, y0 + sy * i);
             return;
         }
-        walk_major(x0, y0, adx, ady, sy, c.x0, c.x1, [&](int64_t x, int64_t y) { clip_point(c, x, y); });
+        walk_major(x0, y0, adx, ady, sy, c.x0, c.x1, plot);
     } else {
         if (y0 > y1) {
             std::swap(x0, x1);
             std::swap(y0, y1);
         }
         const int64_t sx = x1 < x0 ? -1 : 1;
-        walk_major(y0, x0, ady, adx, sx, c.y0, c.y1, [&](int64_t y, int64_t x) { clip_point(c, x, y); });
+        walk_major(y0, x0, ady, adx, sx, c.y0, c.y1, [&](int64_t y, int64_t x) { plot(x, y); });
+    }
+}
+
+// Camera already subtracted.
+void raster_line(const DrawState& s, const ShapeClip& c, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    if (x0 == x1) {
+        clip_column(c, x0, std::min(y0, y1), std::max(y0, y1));
+        return;
+    }
+    if (y0 == y1) {
+        clip_span(c, y0, std::min(x0, x1), std::max(x0, x1));
+        return;
+    }
+    const SpanInk ink = resolve_span_ink();
+    uint8_t* pixels = surface_pixels(s.target);
+    const int64_t stride = s.target->width;
+    if (ink.pattern == 0 && !ink.blend) {
+        raster_sloped(LinePlot<true>{c, ink, pixels, stride}, x0, y0, x1, y1);
+    } else {
+        raster_sloped(LinePlot<false>{c, ink, pixels, stride}, x0, y0, x1, y1);
     }
 }
 
@@ -121,7 +157,7 @@ void draw_line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const ShapeClip c = shape_clip(s);
     const Box b = camera_box(s, x0, y0, x1, y1);
     if (c.misses(b.left, b.top, b.right, b.bottom)) return;
-    raster_line(c, int64_t(x0) - s.camera_x, int64_t(y0) - s.camera_y, int64_t(x1) - s.camera_x,
+    raster_line(s, c, int64_t(x0) - s.camera_x, int64_t(y0) - s.camera_y, int64_t(x1) - s.camera_x,
                 int64_t(y1) - s.camera_y);
 }
 

@@ -32,4 +32,5 @@ void reset_sfillp() {
     DrawState* state = current_state();
     if (!state) return;
     for (uint32_t c = 0; c < 256; ++c) state->sprite_fill[c] = c;
+    note_ink_change(*state);
 }

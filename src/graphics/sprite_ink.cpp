@@ -1,6 +1,7 @@
 // The sprite ink tables and the row routines.
 #include "graphics/sprite_ink.h"
 
+#include <bit>
 #include <cstring>
 
 #include "graphics/draw_state.h"
@@ -8,28 +9,21 @@
 
 namespace {
 
-// The tables, and the state they were built from.
+// The tables, and the ink version of the state they were built from.
 struct InkCache {
     bool built = false;
-    uint32_t fill[256];
-    uint8_t transparent[256];
-    uint8_t palette[256];
+    uint64_t version = 0;
     SpriteInk ink;
 };
 
 InkCache cache;
 
 const SpriteInk& current_ink(const DrawState& s) {
-    if (cache.built && std::memcmp(cache.fill, s.sprite_fill, sizeof cache.fill) == 0 &&
-        std::memcmp(cache.transparent, s.transparent, sizeof cache.transparent) == 0 &&
-        std::memcmp(cache.palette, s.palette_map, sizeof cache.palette) == 0)
-        return cache.ink;
-    std::memcpy(cache.fill, s.sprite_fill, sizeof cache.fill);
-    std::memcpy(cache.transparent, s.transparent, sizeof cache.transparent);
-    std::memcpy(cache.palette, s.palette_map, sizeof cache.palette);
+    if (cache.built && cache.version == s.ink_version) return cache.ink;
     SpriteInk& ink = cache.ink;
     ink.patterned = false;
     ink.identity = true;
+    int skipped = 0, other = 0;
     for (int c = 0; c < 256; ++c) {
         const uint32_t e = s.sprite_fill[c];
         const uint8_t c1 = uint8_t(e), c2 = uint8_t(e >> 8);
@@ -38,9 +32,18 @@ const SpriteInk& current_ink(const DrawState& s) {
         ink.ink2[c] = s.transparent[c2] ? ink_skip : s.palette_map[c2];
         ink.pattern[c] = uint16_t(e >> 16);
         if (ink.pattern[c]) ink.patterned = true;
-        if (ink.ink1[c] != c) ink.identity = false;
+        if (ink.ink1[c] == c) continue;
+        ink.identity = false;
+        if (ink.ink1[c] == ink_skip) {
+            ink.single_key = int16_t(c);
+            ++skipped;
+        } else {
+            ++other;
+        }
     }
     if (ink.patterned) ink.identity = false;
+    if (ink.patterned || skipped != 1 || other != 0) ink.single_key = -1;
+    cache.version = s.ink_version;
     cache.built = true;
     return ink;
 }
@@ -51,16 +54,59 @@ inline uint8_t source(const uint8_t* src, int64_t i) {
     return mirrored ? src[-i] : src[i];
 }
 
+// Eight source bytes i to i + 7 of a row in target order.
+template <bool mirrored>
+inline uint64_t source_word(const uint8_t* src, int64_t i) {
+    static_assert(std::endian::native == std::endian::little);
+    uint64_t w;
+    if (!mirrored) {
+        std::memcpy(&w, src + i, 8);
+        return w;
+    }
+    std::memcpy(&w, src - i - 7, 8);
+    return __builtin_bswap64(w);
+}
+
 void copy_row(const SpriteBlit&, uint8_t* dst, const uint8_t* src, int64_t n, int64_t, int64_t) {
     std::memcpy(dst, src, size_t(n));
+}
+
+// Every index drawn as itself but at most one, the key, which is skipped:
+// eight pixels at a time, the key's bytes masked out. With keyed false
+// nothing is skipped (a mirrored plain copy).
+template <bool mirrored, bool keyed>
+void key_row(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, int64_t, int64_t) {
+    constexpr uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
+    const uint8_t key = keyed ? uint8_t(b.ink->single_key) : 0;
+    const uint64_t keys = ones * key;
+    int64_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const uint64_t s = source_word<mirrored>(src, i);
+        uint64_t out = s;
+        if (keyed) {
+            const uint64_t x = s ^ keys;
+            // The high bit of each byte of x that is zero (exact: no carry
+            // crosses a byte), spread to 0xFF.
+            const uint64_t keep = ((~(((x & low7) + low7) | x) & high) >> 7) * 0xFF;
+            uint64_t d;
+            std::memcpy(&d, dst + i, 8);
+            out = (d & keep) | (s & ~keep);
+        }
+        std::memcpy(dst + i, &out, 8);
+    }
+    for (; i < n; ++i) {
+        const uint8_t s = source<mirrored>(src, i);
+        if (!keyed || s != key) dst[i] = s;
+    }
 }
 
 template <bool mirrored>
 void keyed_row(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, int64_t, int64_t) {
     const uint16_t* ink = b.ink->ink1;
+    // A select, not a branch: transparent pixels come in no predictable order.
     for (int64_t i = 0; i < n; ++i) {
         const uint16_t v = ink[source<mirrored>(src, i)];
-        if (!(v & ink_skip)) dst[i] = uint8_t(v);
+        dst[i] = (v & ink_skip) ? dst[i] : uint8_t(v);
     }
 }
 
@@ -88,6 +134,16 @@ void patterned_row(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_
     }
 }
 
+using RowFn = void (*)(const SpriteBlit&, uint8_t*, const uint8_t*, int64_t, int64_t, int64_t);
+
+// A row routine over a block: one indirect call per draw, the row routine
+// inlined into its loop.
+template <RowFn row>
+void rows_of(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, int64_t rows, int64_t src_stride,
+             int64_t tx, int64_t ty) {
+    for (int64_t r = 0; r < rows; ++r, dst += b.target_width, src += src_stride) row(b, dst, src, n, tx, ty + r);
+}
+
 }  // namespace
 
 SpriteBlit begin_sprite_blit() {
@@ -99,17 +155,25 @@ SpriteBlit begin_sprite_blit() {
     b.target_width = s.target->width;
     b.sheet = surface_pixels(s.spritesheet);
     b.sheet_width = s.spritesheet->width;
+    // A sheet drawn onto itself is read and written pixel by pixel in
+    // order: a routine moving several bytes at once would read pixels
+    // before they are written.
+    const bool apart = s.spritesheet != s.target;
     if (b.ink->patterned) {
-        b.row = patterned_row<false>;
-        b.row_mirrored = patterned_row<true>;
+        b.rows = rows_of<patterned_row<false>>;
+        b.rows_mirrored = rows_of<patterned_row<true>>;
     } else if (b.blend) {
-        b.row = blended_row<false>;
-        b.row_mirrored = blended_row<true>;
+        b.rows = rows_of<blended_row<false>>;
+        b.rows_mirrored = rows_of<blended_row<true>>;
+    } else if (apart && b.ink->identity) {
+        b.rows = rows_of<copy_row>;
+        b.rows_mirrored = rows_of<key_row<true, false>>;
+    } else if (apart && b.ink->single_key >= 0) {
+        b.rows = rows_of<key_row<false, true>>;
+        b.rows_mirrored = rows_of<key_row<true, true>>;
     } else {
-        // A sheet drawn onto itself is read and written pixel by pixel in
-        // order: a whole-row copy would read pixels before they are written.
-        b.row = b.ink->identity && s.spritesheet != s.target ? copy_row : keyed_row<false>;
-        b.row_mirrored = keyed_row<true>;
+        b.rows = rows_of<keyed_row<false>>;
+        b.rows_mirrored = rows_of<keyed_row<true>>;
     }
     return b;
 }

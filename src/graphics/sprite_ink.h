@@ -9,9 +9,10 @@
 //
 // SpriteInk folds steps 1 to 3 into per-index tables once per draw, so a
 // pixel costs one or two lookups. The tables are kept between draws and
-// rebuilt only when the sprite fill table, the transparency flags or the
-// palette map have changed. Each draw picks one specialised row routine
-// (whole-row copy, keyed, blended, patterned) for all of its rows.
+// rebuilt only when the draw state's ink version has moved (its setters move
+// it), so checking them costs the same whatever the palette. Each draw picks
+// one specialised routine (whole-row copy, one transparent index compared
+// eight pixels at a time, keyed, blended, patterned) for all of its rows.
 #pragma once
 
 #include <cstddef>
@@ -26,10 +27,13 @@ struct SpriteInk {
     uint16_t pattern[256];  // per source index
     bool patterned;         // some index has a non-zero pattern
     bool identity;          // no pattern, nothing transparent, every index drawn as itself
+    int16_t single_key;     // no pattern, one index skipped, the rest drawn as themselves; else -1
 };
 
 struct SpriteBlit;
-using SpriteRowFn = void (*)(const SpriteBlit&, uint8_t* dst, const uint8_t* src, int64_t n, int64_t tx, int64_t ty);
+// rows rows of n pixels; src_stride steps the source from row to row.
+using SpriteRowsFn = void (*)(const SpriteBlit&, uint8_t* dst, const uint8_t* src, int64_t n, int64_t rows,
+                              int64_t src_stride, int64_t tx, int64_t ty);
 
 // What one draw reads and writes, resolved once before its rows.
 struct SpriteBlit {
@@ -39,8 +43,8 @@ struct SpriteBlit {
     int64_t target_width;
     const uint8_t* sheet;
     int64_t sheet_width;
-    SpriteRowFn row;           // reads the source forwards
-    SpriteRowFn row_mirrored;  // reads the source backwards
+    SpriteRowsFn rows;           // reads the source forwards
+    SpriteRowsFn rows_mirrored;  // reads the source backwards
 };
 
 // For the current draw state, its target and its spritesheet (both must
@@ -48,13 +52,13 @@ struct SpriteBlit {
 // pixels are read and written one after another, in order.
 SpriteBlit begin_sprite_blit();
 
-// The n pixels (dx + i, dy) from the source pixels (sx + i, sy), or with
-// the mirrored form from (sx − i, sy). Neither clips: callers do.
-inline void blit_sprite_row(const SpriteBlit& b, int64_t dx, int64_t n, int64_t dy, int64_t sx, int64_t sy) {
-    b.row(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n, dx, dy);
-}
-inline void blit_sprite_row_mirrored(const SpriteBlit& b, int64_t dx, int64_t n, int64_t dy, int64_t sx, int64_t sy) {
-    b.row_mirrored(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n, dx, dy);
+// The block of n × rows target pixels from (dx, dy), with target pixel
+// (dx, dy) taken from source pixel (sx, sy). The source is read leftwards
+// from there with flip_x, upwards with flip_y. Nothing is clipped: callers do.
+inline void blit_sprite_block(const SpriteBlit& b, int64_t dx, int64_t dy, int64_t n, int64_t rows, int64_t sx,
+                              int64_t sy, bool flip_x, bool flip_y) {
+    (flip_x ? b.rows_mirrored : b.rows)(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n,
+                                        rows, flip_y ? -b.sheet_width : b.sheet_width, dx, dy);
 }
 
 // One pixel of the pipeline, for the stretched and rotated paths.

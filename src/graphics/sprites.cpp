@@ -93,7 +93,9 @@ void set_spritesheet_with_grid(const std::string& name, int count, const int32_t
 }
 
 void set_sfillp_entry(uint8_t colour, uint16_t pattern, uint16_t colours) {
-    current_state()->sprite_fill[colour] = uint32_t(pattern) << 16 | colours;
+    DrawState& s = *current_state();
+    s.sprite_fill[colour] = uint32_t(pattern) << 16 | colours;
+    note_ink_change(s);
 }
 
 // --- drawing ----------------------------------------------------------------------
@@ -139,15 +141,8 @@ void draw_cells(uint32_t n, int32_t x, int32_t y, double w, double h, bool flip_
         if (flip_y) sy += dy + vh - (int64_t(s.clip_y1) + 1);
         vh = int64_t(s.clip_y1) + 1 - dy;
     }
-    const SpriteBlit b = begin_sprite_blit();
-    for (int64_t r = 0; r < vh; ++r) {
-        const int64_t source_row = flip_y ? sy + vh - 1 - r : sy + r;
-        if (flip_x) {
-            blit_sprite_row_mirrored(b, dx, vw, dy + r, sx + vw - 1, source_row);
-        } else {
-            blit_sprite_row(b, dx, vw, dy + r, sx, source_row);
-        }
-    }
+    blit_sprite_block(begin_sprite_blit(), dx, dy, vw, vh, flip_x ? sx + vw - 1 : sx, flip_y ? sy + vh - 1 : sy, flip_x,
+                      flip_y);
 }
 
 }  // namespace
@@ -191,8 +186,7 @@ void draw_sheet_part(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx,
         sy64 = 0;
     }
     if (w <= 0 || h <= 0) return;
-    const SpriteBlit b = begin_sprite_blit();
-    for (int64_t j = 0; j < h; ++j) blit_sprite_row(b, x, w, y + j, sx64, sy64 + j);
+    blit_sprite_block(begin_sprite_blit(), x, y, w, h, sx64, sy64, false, false);
 }
 
 namespace {

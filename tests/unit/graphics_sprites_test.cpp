@@ -12,6 +12,7 @@
 #include "graphics/sprite_grid.h"
 #include "graphics/sprites.h"
 #include "graphics_fixture.h"
+#include "rotated_sprite_reference.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ protected:
         logged([] { set_spritesheet("sheet"); });
         set_square_grid(8);
         reset_sfillp();
-        current_state()->transparent[0] = 1;
+        set_palt(0, 1);
     }
 
     void TearDown() override {
@@ -302,9 +303,9 @@ TEST_F(SpriteTest, EveryRowPathFollowsThePipeline) {
         reset_pal();
         reset_blend();
         reset_sfillp();
-        std::memset(current_state()->transparent, 0, 256);
+        for (int i = 0; i < 256; ++i) set_palt(uint8_t(i), 0);
         if (st.transparent)
-            for (int i = 0; i < 40; ++i) current_state()->transparent[rng() % 256] = 1;
+            for (int i = 0; i < 40; ++i) set_palt(uint8_t(rng() % 256), 1);
         if (st.map)
             for (int i = 0; i < 256; ++i) set_pal_entry(uint8_t(i), uint8_t(rng()), false);
         if (st.blend)
@@ -333,7 +334,7 @@ TEST_F(SpriteTest, ASheetDrawnOntoItselfIsReadInOrder) {
     // Every pixel opaque and drawn as itself: the whole-row copy would apply,
     // but source and destination overlap, so pixels go one by one and each
     // reads what the previous one wrote.
-    current_state()->transparent[0] = 0;
+    set_palt(0, 0);
     target(sheet);
     std::vector<uint8_t> want(surface_pixels(sheet), surface_pixels(sheet) + sheet_w * sheet_h);
     draw_sheet_part(0, 0, 10, 2, 1, 0);
@@ -549,11 +550,115 @@ void written_rotation(std::vector<int>& counts, int sx0, int sy0, int pw, int ph
     band(t2.y, t3.y, t1, t3, t2, t3);
 }
 
+// --- the ink cache and the row routines --------------------------------------------
+
+TEST_F(SpriteTest, EveryInkChangeReachesTheNextDraw) {
+    // The sprite ink is cached between draws and checked by the state's ink
+    // version alone: every way of changing the ink must move it, or the next
+    // draw would use the old ink.
+    const uint8_t c = sheet_colour(2, 1);  // a colour of cell 0
+    uint8_t first = 0;
+    while (state_slot(first) != current_state()) ++first;
+    int other = -1;  // a second state, while a case has one
+    auto make_other = [&](uint8_t map_to) {
+        other = new_state();
+        set_pal_entry(c, map_to, false);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before, change;
+    };
+    const Case cases[] = {
+        {"pal entry", [] {}, [&] { set_pal_entry(c, 200, false); }},
+        {"pal table", [] {}, [&] { set_pal_table({{c, 201}}, false); }},
+        {"pal reset", [&] { set_pal_entry(c, 202, false); }, [] { reset_pal(); }},
+        {"palt set", [] {}, [&] { set_palt(c, 1); }},
+        {"palt cleared", [&] { set_palt(c, 1); }, [&] { set_palt(c, 0); }},
+        {"sprite fill colour", [] {}, [&] { set_sfillp_entry(c, 0, 77); }},
+        {"sprite fill pattern", [] {}, [&] { set_sfillp_entry(c, 0x5A5A, 0x0B0A); }},
+        {"sprite fill reset", [&] { set_sfillp_entry(c, 0, 77); }, [] { reset_sfillp(); }},
+        {"switch to a state with another map", [&] {
+             make_other(203);
+             use_state(first);
+         },
+         [&] { use_state(uint8_t(other)); }},
+        {"switch back from it", [&] { make_other(204); }, [&] { use_state(first); }},
+    };
+    for (const Case& k : cases) {
+        reset_pal();
+        reset_sfillp();
+        other = -1;
+        k.before();
+        clear(9);
+        draw_sprite(0, 4, 4);
+        const std::vector<uint8_t> old_ink = picture();
+        k.change();
+        clear(9);
+        const std::vector<uint8_t> before = picture();
+        draw_sprite(0, 4, 4);
+        const auto want = expected(before, [](int x, int y, int& px, int& py) {
+            px = x - 4;
+            py = y - 4;
+            return px >= 0 && px < 8 && py >= 0 && py < 8;
+        });
+        EXPECT_EQ(diff(picture(), want), "") << k.what;
+        EXPECT_NE(picture(), old_ink) << k.what << ": the change must show";
+        use_state(first);
+        if (other >= 0) free_state(uint8_t(other));
+    }
+    reset_pal();
+}
+
+TEST_F(SpriteTest, OneTransparentIndexAtEveryWidthAndFlip) {
+    // Every index drawn as itself but one transparent index: rows go eight
+    // pixels at a time with the index masked out, then pixel by pixel. With
+    // nothing transparent, mirrored rows go eight at a time byte-reversed.
+    uint8_t* p = surface_pixels(sheet);
+    for (int y = 0; y < sheet_h; ++y)
+        for (int x = 0; x < sheet_w; ++x) p[y * sheet_w + x] = uint8_t(1 + (x * 5 + y * 3) % 4);
+    for (const bool keyed : {true, false}) {
+        set_palt(0, 0);
+        set_palt(2, keyed ? 1 : 0);
+        for (int w = 1; w <= 24; ++w)
+            for (const int at : {-3, 5, target_w - 9})
+                for (int flips = 0; flips < 4; ++flips) {
+                    const bool fx = flips & 1, fy = flips & 2;
+                    clear(200);
+                    const std::vector<uint8_t> before = picture();
+                    // Cell 1 starts at column 8; w / 8 cells are w pixels, cut at the sheet's edge.
+                    draw_sprite_ext(1, at, 7, w / 8.0, 1, fx, fy);
+                    const int vw = std::min(w, sheet_w - 8);
+                    const auto want = expected(before, [&](int x, int y, int& px, int& py) {
+                        const int i = x - at, j = y - 7;
+                        if (i < 0 || i >= vw || j < 0 || j >= 8) return false;
+                        px = fx ? 8 + vw - 1 - i : 8 + i;
+                        py = fy ? 7 - j : j;
+                        return true;
+                    });
+                    EXPECT_EQ(diff(picture(), want), "")
+                        << (keyed ? "keyed" : "opaque") << " width " << w << " at " << at << " flips " << flips;
+                }
+        // Sheet parts start anywhere in the sheet's rows.
+        for (int sx = 0; sx < 9; ++sx)
+            for (int w = 1; w <= sheet_w - sx; w += 3) {
+                clear(200);
+                const std::vector<uint8_t> before = picture();
+                draw_sheet_part(sx, 2, w, 5, 3, 11);
+                const auto want = expected(before, [&](int x, int y, int& px, int& py) {
+                    px = x - 3 + sx;
+                    py = y - 11 + 2;
+                    return x >= 3 && x < 3 + w && y >= 11 && y < 16;
+                });
+                EXPECT_EQ(diff(picture(), want), "") << "sspr from " << sx << " width " << w;
+            }
+    }
+}
+
 class RotatedSpriteTest : public SpriteTest {
 protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        current_state()->transparent[0] = 0;
+        set_palt(0, 0);
     }
     // Each byte becomes the number of writes to it.
     void counting_blend() {
@@ -724,6 +829,77 @@ TEST_F(RotatedSpriteTest, BlocksCutToTheGridAndTheSheet) {
     draw_rotated_sprite(99, 20, 20, 0.3, 1, 1, 1, 1, 4, 4);
     draw_rotated_sprite(0, 20, 20, 0.3, 1, 1, 1e-3, 1, 4, 4);
     EXPECT_TRUE(covered().empty());
+}
+
+TEST_F(RotatedSpriteTest, TurnedSamplingMatchesTheDivisionForm) {
+    // The sampling runs in fixed point and falls back to the division form
+    // near whole numbers: the pixels (and, through a random blend table, the
+    // number of writes to each) must be exactly those of the drawing that
+    // divides at every pixel, over many random draws and every ink path.
+    std::mt19937 rng(77);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](std::initializer_list<double> v) { return *(v.begin() + rng() % v.size()); };
+    struct Ink {
+        const char* what;
+        bool transparent, blend, pattern;
+    };
+    const Ink inks[] = {{"plain", false, false, false},
+                        {"keyed", true, false, false},
+                        {"blended", true, true, false},
+                        {"patterned", true, false, true}};
+    for (const Ink& ink : inks) {
+        reset_pal();
+        reset_blend();
+        reset_sfillp();
+        for (int i = 0; i < 256; ++i) set_palt(uint8_t(i), 0);
+        if (ink.transparent)
+            for (int i = 0; i < 60; ++i) set_palt(uint8_t(rng() % 256), 1);
+        if (ink.blend)
+            for (int i = 0; i < 20000; ++i) set_blend_entry(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
+        if (ink.pattern)
+            for (int i = 0; i < 120; ++i) set_sfillp_entry(uint8_t(rng()), uint16_t(rng()), uint16_t(rng()));
+        for (int k = 0; k < 1500; ++k) {
+            const int form = int(rng() % 4);
+            double angle = form == 0 ? uniform(-2, 2) : form == 1 ? int(rng() % 15 - 7) * 0.125 : uniform(-1, 1);
+            if (form == 3) angle = int(rng() % 9 - 4) * 0.25 + pick({1e-9, -1e-9, 1e-6, 1e-3});
+            if (angle == 0) angle = 0.5;
+            const double scx = rng() % 2 ? pick({1, -1, 2, -2, 0.5, 3, 1.5, -0.75, 0.25}) : uniform(-3.5, 3.5);
+            const double scy = rng() % 2 ? pick({1, -1, 2, -2, 0.5, 3, 1.5, -0.75, 0.25}) : uniform(-3.5, 3.5);
+            const double ax = rng() % 2 ? pick({0, 4, 3.5, 8, -2}) : uniform(-6, 20);
+            const double ay = rng() % 2 ? pick({0, 4, 3.5, 8, -2}) : uniform(-6, 20);
+            const int x = int(rng() % 90) - 13, y = int(rng() % 90) - 13;
+            set_camera(int(rng() % 9) - 4, int(rng() % 9) - 4);
+            if (rng() % 3 == 0) {
+                set_clip(int(rng() % 30), int(rng() % 30), int(rng() % 50), int(rng() % 50), false);
+            } else {
+                reset_clip();
+            }
+            for (int i = 0; i < target_w * target_h; ++i) surface_pixels(canvas)[i] = uint8_t(rng());
+            const std::vector<uint8_t> before = picture();
+            const bool part = rng() % 3 == 0;
+            const uint32_t n = rng() % 12;
+            const double w = pick({1, 2, 1.5, 0.5, 3}), h = pick({1, 2, 1.5, 0.5});
+            const int sx = int(rng() % 40) - 4, sy = int(rng() % 30) - 3, sw = 1 + int(rng() % 20),
+                      sh = 1 + int(rng() % 16);
+            auto draw = [&](bool reference) {
+                std::memcpy(surface_pixels(canvas), before.data(), before.size());
+                if (part) {
+                    (reference ? reference_rotated::draw_rotated_sheet_part : draw_rotated_sheet_part)(
+                        sx, sy, sw, sh, x, y, angle, scx, scy, ax, ay);
+                } else {
+                    (reference ? reference_rotated::draw_rotated_sprite : draw_rotated_sprite)(n, x, y, angle, w, h,
+                                                                                               scx, scy, ax, ay);
+                }
+                return picture();
+            };
+            const auto want = draw(true);
+            ASSERT_EQ(diff(draw(false), want), "")
+                << ink.what << " case " << k << (part ? " sheet part " : " cells ") << " angle " << angle
+                << " scale " << scx << "," << scy << " anchor " << ax << "," << ay << " at " << x << "," << y;
+        }
+        reset_camera();
+        reset_clip();
+    }
 }
 
 }  // namespace
