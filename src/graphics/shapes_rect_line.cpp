@@ -6,6 +6,7 @@
 // The ink and the target are resolved once per line; a line without pattern
 // or blend stores one colour.
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "graphics/shape_writes.h"
@@ -33,9 +34,19 @@ void walk_major(int64_t major0, int64_t minor0, int64_t extent, int64_t other, i
     const int64_t first = std::max<int64_t>(0, lo - major0);
     const int64_t last = std::min<int64_t>(extent, hi - major0);
     if (first > last) return;
-    const __int128 total = __int128(extent >> 1) + __int128(first) * other;
-    int64_t minor = minor0 + sign * int64_t(total / extent);
-    int64_t err = int64_t(total % extent);
+    // A line starting inside the clip needs no division; most others fit
+    // 64 bits, whose division is far cheaper than the 128-bit one.
+    int64_t minor = minor0, err = extent >> 1;
+    if (first > 0) {
+        const __int128 total = __int128(extent >> 1) + __int128(first) * other;
+        if (total <= INT64_MAX) {
+            minor += sign * (int64_t(total) / extent);
+            err = int64_t(total) % extent;
+        } else {
+            minor += sign * int64_t(total / extent);
+            err = int64_t(total % extent);
+        }
+    }
     for (int64_t n = first; n <= last; ++n) {
         plot(major0 + n, minor);
         err += other;
@@ -46,29 +57,36 @@ void walk_major(int64_t major0, int64_t minor0, int64_t extent, int64_t other, i
     }
 }
 
-// The pixels of one line: clipped one by one, written with the line's ink.
-template <bool plain>
-struct LinePlot {
+// Where a line's pixels go and what they become.
+struct LineTarget {
     const ShapeClip& clip;
     const SpanInk& ink;
     uint8_t* pixels;
     int64_t stride;
+};
 
-    void operator()(int64_t x, int64_t y) const {
-        if (!clip.holds(x, y)) return;
-        uint8_t& dest = pixels[y * stride + x];
+// One pixel of a line walked over the clip along its major axis: only the
+// minor axis is left to test.
+template <bool plain, bool x_major>
+struct LinePlot {
+    const LineTarget& t;
+
+    void operator()(int64_t major, int64_t minor) const {
+        if (x_major ? !t.clip.holds_row(minor) : !t.clip.holds_column(minor)) return;
+        const int64_t x = x_major ? major : minor, y = x_major ? minor : major;
+        uint8_t& dest = t.pixels[y * t.stride + x];
         if (plain) {
-            dest = ink.c1;
+            dest = t.ink.c1;
         } else {
-            write_ink_pixel(ink, dest, int32_t(x), int32_t(y));
+            write_ink_pixel(t.ink, dest, int32_t(x), int32_t(y));
         }
     }
 };
 
 // A sloped line (neither axis constant), the camera already subtracted.
 template <bool plain>
-void raster_sloped(const LinePlot<plain>& plot, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
-    const ShapeClip& c = plot.clip;
+void raster_sloped(const LineTarget& t, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
+    const ShapeClip& c = t.clip;
     const int64_t adx = x1 > x0 ? x1 - x0 : x0 - x1;
     const int64_t ady = y1 > y0 ? y1 - y0 : y0 - y1;
     if (adx >= ady) {
@@ -79,6 +97,7 @@ void raster_sloped(const LinePlot<plain>& plot, int64_t x0, int64_t y0, int64_t 
             std::swap(y0, y1);
         }
         const int64_t sy = y1 < y0 ? -1 : 1;
+        const LinePlot<plain, true> plot{t};
         if (adx == ady) {
             const int64_t first = std::max<int64_t>(0, c.x0 - x0), last = std::min<int64_t>(adx, c.x1 - x0);
             for (int64_t i = first; i <= last; ++i) plot(x0 + i, y0 + sy * i);
@@ -91,7 +110,7 @@ void raster_sloped(const LinePlot<plain>& plot, int64_t x0, int64_t y0, int64_t 
             std::swap(y0, y1);
         }
         const int64_t sx = x1 < x0 ? -1 : 1;
-        walk_major(y0, x0, ady, adx, sx, c.y0, c.y1, [&](int64_t y, int64_t x) { plot(x, y); });
+        walk_major(y0, x0, ady, adx, sx, c.y0, c.y1, LinePlot<plain, false>{t});
     }
 }
 
@@ -108,10 +127,11 @@ void raster_line(const DrawState& s, const ShapeClip& c, int64_t x0, int64_t y0,
     const SpanInk ink = resolve_span_ink();
     uint8_t* pixels = surface_pixels(s.target);
     const int64_t stride = s.target->width;
+    const LineTarget t{c, ink, pixels, stride};
     if (ink.pattern == 0 && !ink.blend) {
-        raster_sloped(LinePlot<true>{c, ink, pixels, stride}, x0, y0, x1, y1);
+        raster_sloped<true>(t, x0, y0, x1, y1);
     } else {
-        raster_sloped(LinePlot<false>{c, ink, pixels, stride}, x0, y0, x1, y1);
+        raster_sloped<false>(t, x0, y0, x1, y1);
     }
 }
 

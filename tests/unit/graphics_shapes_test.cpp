@@ -461,6 +461,43 @@ TEST_F(ShapeTest, ExtremeCoordinatesStayInside) {
 
 // Without blending, rows that span the whole target are filled as one block;
 // a patterned fill must still go row by row.
+TEST_F(ShapeTest, LinesWithoutBlendingWriteTheirMappedInk) {
+    // Without blending a plain line stores its mapped colour 1 directly and a
+    // patterned one picks per pixel: the pixels must be the reference's,
+    // each in the colour the pattern gives it.
+    reset_blend();
+    set_pal_entry(9, 17, false);
+    set_colors(9, 4);
+    std::mt19937 rng(5);
+    auto coord = [&] { return int(rng() % 110) - 23; };
+    struct Ink {
+        uint16_t pattern;
+        bool transparent;
+    };
+    for (const Ink ink : {Ink{0, false}, Ink{0xA5C3, true}, Ink{0xA5C3, false}})
+        for (const auto& clip : clips) {
+            set_fill_pattern(ink.pattern, ink.transparent);
+            set_clip(clip[0], clip[1], clip[2], clip[3], false);
+            for (int i = 0; i < 400; ++i) {
+                const int x0 = coord(), y0 = coord(), x1 = coord(), y1 = coord();
+                clear();
+                draw_line(x0, y0, x1, y1);
+                ref::Canvas want = reference();
+                ref::line(want, x0, y0, x1, y1);
+                for (int y = 0; y < side; ++y)
+                    for (int x = 0; x < side; ++x) {
+                        int& w = want.count[size_t(y * side + x)];
+                        if (!w) continue;
+                        const bool bit = (ink.pattern >> ((x & 3) | ((y & 3) << 2))) & 1;
+                        w = !bit ? 17 : ink.transparent ? 0 : 4;
+                    }
+                ASSERT_EQ(differences(want.count), "") << "line " << x0 << "," << y0 << " " << x1 << "," << y1
+                                                       << " pattern " << ink.pattern << " clip " << clip[0];
+            }
+        }
+    reset_pal();
+}
+
 TEST_F(ShapeTest, FullWidthFillsWithoutBlendingCoverExactlyTheirRows) {
     reset_blend();
     struct Case {
