@@ -71,32 +71,40 @@ void copy_row(const SpriteBlit&, uint8_t* dst, const uint8_t* src, int64_t n, in
     std::memcpy(dst, src, size_t(n));
 }
 
-// Every index drawn as itself but at most one, the key, which is skipped:
-// eight pixels at a time, the key's bytes masked out. With keyed false
-// nothing is skipped (a mirrored plain copy).
+// Eight pixels i to i + 7: the source word, with the key's bytes taking
+// the destination's.
 template <bool mirrored, bool keyed>
-void key_row(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, int64_t, int64_t) {
-    constexpr uint64_t ones = 0x0101010101010101ull, low7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
-    const uint8_t key = keyed ? uint8_t(b.ink->single_key) : 0;
-    const uint64_t keys = ones * key;
-    int64_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const uint64_t s = source_word<mirrored>(src, i);
-        uint64_t out = s;
-        if (keyed) {
-            const uint64_t x = s ^ keys;
-            // The high bit of each byte of x that is zero (exact: no carry
-            // crosses a byte), spread to 0xFF.
-            const uint64_t keep = ((~(((x & low7) + low7) | x) & high) >> 7) * 0xFF;
-            uint64_t d;
-            std::memcpy(&d, dst + i, 8);
-            out = (d & keep) | (s & ~keep);
-        }
-        std::memcpy(dst + i, &out, 8);
+inline void key_word(uint8_t* dst, const uint8_t* src, int64_t i, uint64_t keys) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full, high = 0x8080808080808080ull;
+    const uint64_t s = source_word<mirrored>(src, i);
+    uint64_t out = s;
+    if (keyed) {
+        const uint64_t x = s ^ keys;
+        // The high bit of each byte of x that is zero (exact: no carry
+        // crosses a byte), spread to 0xFF.
+        const uint64_t keep = ((~(((x & low7) + low7) | x) & high) >> 7) * 0xFF;
+        uint64_t d;
+        std::memcpy(&d, dst + i, 8);
+        out = (d & keep) | (s & ~keep);
     }
-    for (; i < n; ++i) {
-        const uint8_t s = source<mirrored>(src, i);
-        if (!keyed || s != key) dst[i] = s;
+    std::memcpy(dst + i, &out, 8);
+}
+
+// Every index drawn as itself but at most one, the key, which is skipped:
+// eight pixels at a time, then one by one. With keyed false nothing is
+// skipped (a mirrored plain copy).
+template <bool mirrored, bool keyed>
+void key_rows(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, int64_t rows, int64_t src_stride,
+              int64_t, int64_t) {
+    const uint8_t key = keyed ? uint8_t(b.ink->single_key) : 0;
+    const uint64_t keys = 0x0101010101010101ull * key;
+    const int64_t stride = b.target_width, words = n & ~int64_t(7);
+    for (int64_t r = 0; r < rows; ++r, dst += stride, src += src_stride) {
+        for (int64_t i = 0; i < words; i += 8) key_word<mirrored, keyed>(dst, src, i, keys);
+        for (int64_t i = words; i < n; ++i) {
+            const uint8_t s = source<mirrored>(src, i);
+            dst[i] = !keyed || s != key ? s : dst[i];
+        }
     }
 }
 
@@ -167,10 +175,10 @@ SpriteBlit begin_sprite_blit() {
         b.rows_mirrored = rows_of<blended_row<true>>;
     } else if (apart && b.ink->identity) {
         b.rows = rows_of<copy_row>;
-        b.rows_mirrored = rows_of<key_row<true, false>>;
+        b.rows_mirrored = key_rows<true, false>;
     } else if (apart && b.ink->single_key >= 0) {
-        b.rows = rows_of<key_row<false, true>>;
-        b.rows_mirrored = rows_of<key_row<true, true>>;
+        b.rows = key_rows<false, true>;
+        b.rows_mirrored = key_rows<true, true>;
     } else {
         b.rows = rows_of<keyed_row<false>>;
         b.rows_mirrored = rows_of<keyed_row<true>>;
