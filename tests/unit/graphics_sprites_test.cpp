@@ -59,6 +59,21 @@ protected:
         d = st.blend_table[size_t(d) * 256 + st.palette_map[c]];
     }
 
+    // Every ink setting reset, nothing transparent, then that many random
+    // transparent indices, a random palette map (with map), random blend
+    // entries and random sprite fill entries.
+    static void random_ink(std::mt19937& rng, int transparent, bool map, int blend_entries, int fill_entries) {
+        reset_pal();
+        reset_blend();
+        reset_sfillp();
+        for (int i = 0; i < 256; ++i) set_palt(uint8_t(i), 0);
+        for (int i = 0; i < transparent; ++i) set_palt(uint8_t(rng() % 256), 1);
+        if (map)
+            for (int i = 0; i < 256; ++i) set_pal_entry(uint8_t(i), uint8_t(rng()), false);
+        for (int i = 0; i < blend_entries; ++i) set_blend_entry(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
+        for (int i = 0; i < fill_entries; ++i) set_sfillp_entry(uint8_t(rng()), uint16_t(rng()), uint16_t(rng()));
+    }
+
     // "" when equal, else the first differences as (x,y) got/want.
     static std::string diff(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want) {
         std::ostringstream out;
@@ -300,18 +315,7 @@ TEST_F(SpriteTest, EveryRowPathFollowsThePipeline) {
         {"patterned", true, false, false, true},        {"patterned, blended", true, true, true, true},
     };
     for (const Setup& st : setups) {
-        reset_pal();
-        reset_blend();
-        reset_sfillp();
-        for (int i = 0; i < 256; ++i) set_palt(uint8_t(i), 0);
-        if (st.transparent)
-            for (int i = 0; i < 40; ++i) set_palt(uint8_t(rng() % 256), 1);
-        if (st.map)
-            for (int i = 0; i < 256; ++i) set_pal_entry(uint8_t(i), uint8_t(rng()), false);
-        if (st.blend)
-            for (int i = 0; i < 4000; ++i) set_blend_entry(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
-        if (st.pattern)
-            for (int i = 0; i < 60; ++i) set_sfillp_entry(uint8_t(rng()), uint16_t(rng()), uint16_t(rng()));
+        random_ink(rng, st.transparent ? 40 : 0, st.map, st.blend ? 4000 : 0, st.pattern ? 60 : 0);
         for (int flips = 0; flips < 4; ++flips) {
             clear();
             for (int i = 0; i < target_w * target_h; ++i) surface_pixels(canvas)[i] = uint8_t(rng());
@@ -848,16 +852,7 @@ TEST_F(RotatedSpriteTest, TurnedSamplingMatchesTheDivisionForm) {
                         {"blended", true, true, false},
                         {"patterned", true, false, true}};
     for (const Ink& ink : inks) {
-        reset_pal();
-        reset_blend();
-        reset_sfillp();
-        for (int i = 0; i < 256; ++i) set_palt(uint8_t(i), 0);
-        if (ink.transparent)
-            for (int i = 0; i < 60; ++i) set_palt(uint8_t(rng() % 256), 1);
-        if (ink.blend)
-            for (int i = 0; i < 20000; ++i) set_blend_entry(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
-        if (ink.pattern)
-            for (int i = 0; i < 120; ++i) set_sfillp_entry(uint8_t(rng()), uint16_t(rng()), uint16_t(rng()));
+        random_ink(rng, ink.transparent ? 60 : 0, false, ink.blend ? 20000 : 0, ink.pattern ? 120 : 0);
         for (int k = 0; k < 1500; ++k) {
             const int form = int(rng() % 4);
             double angle = form == 0 ? uniform(-2, 2) : form == 1 ? int(rng() % 15 - 7) * 0.125 : uniform(-1, 1);
