@@ -7,13 +7,16 @@
 #include "core/memory_chunks.h"
 #include "core/memory_chunks_lua.h"
 #include "graphics/draw_state.h"
+#include "graphics/pixels_lua.h"
+#include "graphics/surfaces.h"
 #include "lua/bind.h"
 
 namespace {
 
 constexpr uint32_t chunk_size = 1u << 20;
 
-// The floor under every binding: the interpreter's call of an empty one.
+// The floor under every binding: the interpreter's call of a C function
+// that does nothing, registered raw (the reference) and as a binding.
 int l_nothing(lua_State*) { return 0; }
 
 // One Lua state with the bindings installed as the runtime installs them,
@@ -24,9 +27,18 @@ struct PokeLoop {
         luaJIT_setmode(L, 0, LUAJIT_MODE_ENGINE | LUAJIT_MODE_OFF);
         lua_register(L, "poke", bound<l_poke>);
         lua_register(L, "peek", bound<l_peek>);
+        lua_register(L, "pget", bound<l_pget>);
         lua_register(L, "nothing", bound<l_nothing>);
+        lua_register(L, "raw", l_nothing);
         if (!current_state()) new_state();
-        if (!find_chunk("bench")) create_chunk(chunk_size, "bench");
+        if (!find_chunk("bench")) {
+            create_chunk(chunk_size, "bench");
+            // pget reads a 64 × 32 target (made in the chunk, before the
+            // chunk that the pokes own is selected).
+            int32_t address = -1;
+            current_state()->target = make_surface_record(64, 32, "pget_bench", address);
+            reset_clip();
+        }
         select_chunk("bench");
         luaL_loadstring(L, code);
         loop = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -63,5 +75,28 @@ void BM_MillionEmptyCalls(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000000);
 }
 BENCHMARK(BM_MillionEmptyCalls)->Unit(benchmark::kMillisecond);
+
+void BM_MillionRawCalls(benchmark::State& state) {
+    PokeLoop bench("for i = 0, 999999 do raw(i, i) end");
+    for (auto _ : state) bench.run();
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_MillionRawCalls)->Unit(benchmark::kMillisecond);
+
+// pget's reference is the raw function called with the same arguments, so
+// the two differ only in the binding.
+void BM_MillionPgets(benchmark::State& state) {
+    PokeLoop bench("for i = 0, 999999 do pget(i % 64, i % 32) end");
+    for (auto _ : state) bench.run();
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_MillionPgets)->Unit(benchmark::kMillisecond);
+
+void BM_MillionRawCallsPgetArguments(benchmark::State& state) {
+    PokeLoop bench("for i = 0, 999999 do raw(i % 64, i % 32) end");
+    for (auto _ : state) bench.run();
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_MillionRawCallsPgetArguments)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -57,6 +58,30 @@ void BM_present_screen_into_texture(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
 }
 
+// The best plain one-lookup loop: eight indices per 64-bit load, each
+// looked up and stored on its own. Kept out of the vectoriser, which would
+// otherwise assemble each lookup into a vector lane (an emulated gather)
+// and end slower than these scalar loads and stores.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+__attribute__((noinline)) void convert_reference(const uint8_t* in, size_t n, const uint32_t* table, uint32_t* o) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, in + i, 8);
+        o[i + 0] = table[eight & 0xFF];
+        o[i + 1] = table[(eight >> 8) & 0xFF];
+        o[i + 2] = table[(eight >> 16) & 0xFF];
+        o[i + 3] = table[(eight >> 24) & 0xFF];
+        o[i + 4] = table[(eight >> 32) & 0xFF];
+        o[i + 5] = table[(eight >> 40) & 0xFF];
+        o[i + 6] = table[(eight >> 48) & 0xFF];
+        o[i + 7] = table[eight >> 56];
+    }
+    for (; i < n; ++i) o[i] = table[in[i]];
+}
+
 void BM_reference_one_table(benchmark::State& state) {
     std::vector<uint8_t> indices(size_t(width) * height);
     fill_noise(indices.data(), indices.size());
@@ -64,9 +89,7 @@ void BM_reference_one_table(benchmark::State& state) {
     uint32_t table[256];
     for (int i = 0; i < 256; ++i) table[i] = 0xFF000000u | uint32_t(i * 0x010203);
     for (auto _ : state) {
-        const uint8_t* in = indices.data();
-        uint32_t* o = out.data();
-        for (size_t i = 0; i < indices.size(); ++i) o[i] = table[in[i]];
+        convert_reference(indices.data(), indices.size(), table, out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }

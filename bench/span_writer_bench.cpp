@@ -1,6 +1,9 @@
-// The span writer filling a whole 480 × 270 target row by row, as rectfill
-// does: plain, with a fill pattern, and with a palette map and a blend
-// table, beside memset references over the same bytes.
+// The span writer filling a rectangle of a 480 × 270 target row by row, as
+// rectfill does: plain, with a fill pattern, and with a palette map and a
+// blend table, beside one memset of the same number of bytes (the least any
+// fill could cost). Each runs on the whole target and on a 479 × 269
+// rectangle at (1, 1), whose rows are neither whole target rows nor a
+// multiple of any vector width.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -37,45 +40,38 @@ Surface* bench_target() {
     return target;
 }
 
-// The whole target as rectfill fills it: one block of rows, the ink and
-// the first row resolved once, each row through the span writer.
-void fill_rows() { fill_hspans(0, height - 1, 0, width - 1); }
+// The rectangle of a run: argument 0 is its left and top edge (0 or 1); it
+// reaches the target's last column and row less that edge.
+struct Rect {
+    int x0, y0, w, h;
+    size_t bytes() const { return size_t(w) * size_t(h); }
+};
 
-// The same rows, one span call each (the road of shapes that write single
-// rows), so every row resolves its ink and row pointer again.
-void fill_rows_one_call_each() {
-    for (int y = 0; y < height; ++y) draw_hspan(y, 0, width - 1);
+Rect rect_of(const benchmark::State& state) {
+    const int edge = int(state.range(0));
+    return {edge, edge, width - edge, height - edge};
+}
+
+// The rectangle as rectfill fills it: one block of rows, the ink and the
+// first row resolved once, each row through the span writer.
+void run_fill(benchmark::State& state, Surface* target) {
+    const Rect r = rect_of(state);
+    for (auto _ : state) {
+        fill_hspans(r.y0, r.y0 + r.h - 1, r.x0, r.x0 + r.w - 1);
+        benchmark::DoNotOptimize(surface_pixels(target));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.bytes()));
 }
 
 void BM_span_plain(benchmark::State& state) {
-    Surface* target = bench_target();
-    for (auto _ : state) {
-        fill_rows();
-        benchmark::DoNotOptimize(surface_pixels(target));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
-}
-
-void BM_span_plain_one_call_per_row(benchmark::State& state) {
-    Surface* target = bench_target();
-    for (auto _ : state) {
-        fill_rows_one_call_each();
-        benchmark::DoNotOptimize(surface_pixels(target));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
+    run_fill(state, bench_target());
 }
 
 void BM_span_pattern(benchmark::State& state) {
     Surface* target = bench_target();
     set_fill_pattern(0x5A5A, false);
-    for (auto _ : state) {
-        fill_rows();
-        benchmark::DoNotOptimize(surface_pixels(target));
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
+    run_fill(state, target);
 }
 
 void BM_span_map_blend(benchmark::State& state) {
@@ -83,44 +79,57 @@ void BM_span_map_blend(benchmark::State& state) {
     set_pal_entry(3, 7, false);
     // A blend that depends on the destination, so every pixel needs the table.
     for (int d = 0; d < 256; ++d) set_blend_entry(7, uint8_t(d), uint8_t(d ^ 7));
+    run_fill(state, target);
+}
+
+// The rows one span call each (the road of shapes that write single rows),
+// so every row resolves its ink and row pointer again.
+void BM_span_plain_one_call_per_row(benchmark::State& state) {
+    Surface* target = bench_target();
+    const Rect r = rect_of(state);
     for (auto _ : state) {
-        fill_rows();
+        for (int y = r.y0; y < r.y0 + r.h; ++y) draw_hspan(y, r.x0, r.x0 + r.w - 1);
         benchmark::DoNotOptimize(surface_pixels(target));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.bytes()));
 }
 
-// The reference: the same bytes, one memset per row as a fill must do.
-void BM_memset_rows(benchmark::State& state) {
-    uint8_t* pixels = surface_pixels(bench_target());
-    // Not a constant, so the library memset runs as it does for a span.
-    size_t row_bytes = width;
-    benchmark::DoNotOptimize(row_bytes);
-    for (auto _ : state) {
-        for (int y = 0; y < height; ++y) std::memset(pixels + size_t(y) * width, 3, row_bytes);
-        benchmark::DoNotOptimize(pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
-}
-
-// The same bytes in one memset, the least any fill could cost.
+// The reference: the rectangle's bytes in one memset of the library, its
+// size not a constant so the compiler cannot unfold it.
 void BM_memset_whole(benchmark::State& state) {
     uint8_t* pixels = surface_pixels(bench_target());
+    size_t bytes = rect_of(state).bytes();
+    benchmark::DoNotOptimize(bytes);
     for (auto _ : state) {
-        std::memset(pixels, 3, size_t(width) * height);
+        std::memset(pixels, 3, bytes);
         benchmark::DoNotOptimize(pixels);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * width * height);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rect_of(state).bytes()));
+}
+
+// For scale: the same rows, one memset each, as a fill without a row
+// kernel of its own would do.
+void BM_memset_rows(benchmark::State& state) {
+    uint8_t* pixels = surface_pixels(bench_target());
+    const Rect r = rect_of(state);
+    size_t row_bytes = size_t(r.w);
+    benchmark::DoNotOptimize(row_bytes);
+    for (auto _ : state) {
+        for (int y = r.y0; y < r.y0 + r.h; ++y) std::memset(pixels + size_t(y) * width + r.x0, 3, row_bytes);
+        benchmark::DoNotOptimize(pixels);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(r.bytes()));
 }
 
 }  // namespace
 
-BENCHMARK(BM_memset_whole);
-BENCHMARK(BM_memset_rows);
-BENCHMARK(BM_span_plain);
-BENCHMARK(BM_span_plain_one_call_per_row);
-BENCHMARK(BM_span_pattern);
-BENCHMARK(BM_span_map_blend);
+// Argument: 0 for the whole target, 1 for the 479 × 269 rectangle at (1, 1).
+BENCHMARK(BM_memset_whole)->Arg(0)->Arg(1);
+BENCHMARK(BM_memset_rows)->Arg(0)->Arg(1);
+BENCHMARK(BM_span_plain)->Arg(0)->Arg(1);
+BENCHMARK(BM_span_plain_one_call_per_row)->Arg(0)->Arg(1);
+BENCHMARK(BM_span_pattern)->Arg(0)->Arg(1);
+BENCHMARK(BM_span_map_blend)->Arg(0)->Arg(1);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/log.h"
 #include "display/shader_window.h"
@@ -94,6 +95,29 @@ void draw_screen_area(Window* window, SDL_Texture* texture) {
     SDL_RenderCopyF(window->renderer, texture, nullptr, &area);
 }
 
+// Eight indices per 64-bit load, each looked up and stored on its own. Kept
+// out of the vectoriser: it would gather the lookups into vector lanes one
+// by one, which ends slower than these plain loads and stores.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void convert_indices(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, in + i, 8);
+        out[i + 0] = colours[eight & 0xFF];
+        out[i + 1] = colours[(eight >> 8) & 0xFF];
+        out[i + 2] = colours[(eight >> 16) & 0xFF];
+        out[i + 3] = colours[(eight >> 24) & 0xFF];
+        out[i + 4] = colours[(eight >> 32) & 0xFF];
+        out[i + 5] = colours[(eight >> 40) & 0xFF];
+        out[i + 6] = colours[(eight >> 48) & 0xFF];
+        out[i + 7] = colours[eight >> 56];
+    }
+    for (; i < n; ++i) out[i] = colours[in[i]];
+}
+
 }  // namespace
 
 void build_present_colours(const uint8_t* map, const uint32_t* palette, int32_t transparent, uint32_t* colours) {
@@ -105,11 +129,15 @@ void build_present_colours(const uint8_t* map, const uint32_t* palette, int32_t 
 
 void convert_indexed_rows(const uint8_t* indices, int32_t width, int32_t height, const uint32_t* colours,
                           uint32_t* dst, int32_t dst_pitch) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* in = indices + size_t(y) * size_t(width);
-        uint32_t* out = dst + size_t(y) * size_t(dst_pitch);
-        for (int32_t x = 0; x < width; ++x) out[x] = colours[in[x]];
+    if (width <= 0 || height <= 0) return;
+    // Rows that lie back to back on both sides are one run.
+    if (dst_pitch == width) {
+        convert_indices(indices, size_t(width) * size_t(height), colours, dst);
+        return;
     }
+    for (int32_t y = 0; y < height; ++y)
+        convert_indices(indices + size_t(y) * size_t(width), size_t(width), colours,
+                        dst + size_t(y) * size_t(dst_pitch));
 }
 
 uint32_t window_background_colour(const Window* window) {

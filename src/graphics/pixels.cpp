@@ -21,18 +21,25 @@ constexpr uint32_t nibble_bytes[16] = {
     0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFF00FFFF, 0xFFFF0000, 0xFFFF00FF, 0xFFFFFF00, 0xFFFFFFFF,
 };
 
-// A patterned row without blending. The row repeats every 4 pixels, so it
-// is one 4-byte word (byte k the colour of phase k) turned to start at x0's
-// phase and written a vector at a time; where the pattern skips pixels, a
-// mask merges the word with the bytes already there.
-void pattern_fill(uint8_t* p, int32_t x0, int32_t n, unsigned nibble, uint8_t c1, uint8_t c2, bool two_colors) {
+// A row without blending as fill_word takes it. The row repeats every 4
+// pixels, so it is one 4-byte word (byte k the colour of phase k) turned to
+// start at x0's phase; where the pattern skips pixels, keep marks the bytes
+// to leave (all of them when the nibble skips every pixel).
+struct RowWord {
+    uint64_t word, keep;
+};
+
+RowWord row_word(int32_t x0, unsigned nibble, uint8_t c1, uint8_t c2, bool two_colors) {
     const uint32_t bits = nibble_bytes[nibble];
     const unsigned turn = unsigned(x0 & 3) * 8;
     const uint32_t word4 = std::rotr((0x01010101u * c1 & ~bits) | (0x01010101u * c2 & bits), int(turn));
     const uint32_t keep4 = two_colors ? 0 : std::rotr(bits, int(turn));
-    const uint64_t word = uint64_t(word4) * 0x100000001ull;
-    const uint64_t keep = uint64_t(keep4) * 0x100000001ull;
-    fill_word(p, n, word, keep);
+    return {uint64_t(word4) * 0x100000001ull, uint64_t(keep4) * 0x100000001ull};
+}
+
+void pattern_fill(uint8_t* p, int32_t x0, int32_t n, unsigned nibble, uint8_t c1, uint8_t c2, bool two_colors) {
+    const RowWord row = row_word(x0, nibble, c1, c2, two_colors);
+    fill_word(p, n, row.word, row.keep);
 }
 
 void pattern_blend(uint8_t* p, int32_t x0, int32_t n, const uint8_t src[4], const bool skip[4],
@@ -119,10 +126,31 @@ void fill_hspans(int32_t y0, int32_t y1, int32_t x0, int32_t x1) {
     const DrawState& s = *current_state();
     const SpanInk ink = ink_of(s);
     const size_t stride = size_t(s.target->width);
+    const int32_t n = x1 - x0 + 1, rows = y1 - y0 + 1;
     uint8_t* row = target_row(s, y0);
-    // Whole rows in one colour lie back to back: one memset covers them.
-    if (!ink.blend && ink.pattern == 0 && x0 == 0 && size_t(x1) + 1 == stride) {
-        std::memset(row, ink.c1, stride * size_t(y1 - y0 + 1));
+    if (!ink.blend) {
+        // Whole rows in one colour lie back to back: one memset covers them.
+        if (ink.pattern == 0 && x0 == 0 && size_t(n) == stride) {
+            std::memset(row, ink.c1, stride * size_t(rows));
+            return;
+        }
+        if (ink.pattern == 0) {
+            for (int32_t y = y0; y <= y1; ++y, row += stride) std::memset(row + x0, ink.c1, size_t(n));
+            return;
+        }
+        // The pattern repeats every four rows: four words serve the block.
+        uint64_t words[4], keeps[4];
+        for (int32_t k = 0; k < 4; ++k) {
+            const unsigned nibble = (ink.pattern >> (((y0 + k) & 3) << 2)) & 0xF;
+            const RowWord word = row_word(x0, nibble, ink.c1, ink.c2, ink.two_colors);
+            words[k] = word.word;
+            keeps[k] = word.keep;
+        }
+        fill_word_rows(row + x0, stride, n, rows, words, keeps);
+        return;
+    }
+    if (ink.pattern == 0) {
+        lookup_rows(row + x0, stride, n, rows, ink.blend_by_source + size_t(ink.c1) * 256);
         return;
     }
     for (int32_t y = y0; y <= y1; ++y, row += stride) write_hspan(ink, row, y, x0, x1);

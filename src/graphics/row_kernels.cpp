@@ -1,14 +1,20 @@
 // Row-wide byte lookup and word fill, with AVX2 paths where the processor
 // has them and portable loops elsewhere.
 //
-// The AVX2 lookup looks 32 bytes up at once with vpshufb, which only indexes
-// 16 entries: the table is taken as 16 slices of 16 bytes, and slice h
-// contributes exactly the bytes whose high nibble is h. vpshufb writes 0
-// wherever bit 7 of the index is set, so an index whose bit 7 is clear only
-// for those bytes (slice_index) makes OR-ing the 16 slice lookups give each
-// byte its one table entry.
+// No row ends in a loop per byte: a row of at least one vector (or word)
+// ends in one more vector that finishes exactly at its last byte, over bytes
+// already written. For a fill that is harmless, since writing or merging the
+// same word twice gives the same bytes; a lookup is not, so its last vector
+// is looked up from the bytes as they were, before the row changes, and
+// stored last.
+//
+// The AVX2 lookup looks 32 bytes up at once: vpshufb looks every byte's low
+// nibble up in each of the 16 slices of 16 table entries, and a tree of byte
+// blends on bits 4, 5, 6 and 7 then keeps for each byte the slice its high
+// nibble names.
 #include "graphics/row_kernels.h"
 
+#include <bit>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -18,102 +24,251 @@
 
 namespace {
 
-void lookup_bytes_scalar(uint8_t* p, int32_t n, const uint8_t* table) {
+// The word as stored from byte i of a span on: its byte k is byte
+// ((i + k) & 7) of the span's word.
+inline uint64_t word_from(uint64_t word, int32_t i) { return std::rotr(word, int(unsigned(i & 7) * 8)); }
+
+void lookup_bytes_portable(uint8_t* p, int32_t n, const uint8_t* table) {
     for (int32_t i = 0; i < n; ++i) p[i] = table[p[i]];
 }
 
-// From byte i on, n bytes in all; byte i takes byte (i & 7) of the word.
-void fill_word_scalar(uint8_t* p, int32_t i, int32_t n, uint64_t word, uint64_t keep) {
-    for (; i + 8 <= n; i += 8) {
-        uint64_t old;
-        std::memcpy(&old, p + i, 8);
-        const uint64_t merged = (old & keep) | (word & ~keep);
-        std::memcpy(p + i, &merged, 8);
+void lookup_rows_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* table) {
+    for (int32_t r = 0; r < rows; ++r, p += stride) lookup_bytes_portable(p, n, table);
+}
+
+inline void merge_word(uint8_t* p, uint64_t word, uint64_t keep) {
+    uint64_t old;
+    std::memcpy(&old, p, 8);
+    const uint64_t merged = (old & keep) | (word & ~keep);
+    std::memcpy(p, &merged, 8);
+}
+
+void fill_word_portable(uint8_t* p, int32_t n, uint64_t word, uint64_t keep) {
+    if (n < 8) {
+        for (int32_t i = 0; i < n; ++i) {
+            const unsigned shift = unsigned(i) * 8;
+            if (!((keep >> shift) & 0xFF)) p[i] = uint8_t(word >> shift);
+        }
+        return;
     }
-    for (; i < n; ++i) {
-        const unsigned shift = unsigned(i & 7) * 8;
-        if (!((keep >> shift) & 0xFF)) p[i] = uint8_t(word >> shift);
+    const int32_t last = n - 8;
+    if (keep == 0) {
+        for (int32_t i = 0; i < last; i += 8) std::memcpy(p + i, &word, 8);
+        const uint64_t end = word_from(word, last);
+        std::memcpy(p + last, &end, 8);
+    } else {
+        for (int32_t i = 0; i < last; i += 8) merge_word(p + i, word, keep);
+        merge_word(p + last, word_from(word, last), word_from(keep, last));
     }
 }
 
-void fill_word_portable(uint8_t* p, int32_t n, uint64_t word, uint64_t keep) { fill_word_scalar(p, 0, n, word, keep); }
+// A row whose keep is all 0xFF writes nothing and is skipped.
+void fill_word_rows_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint64_t words[4],
+                             const uint64_t keeps[4]) {
+    for (int32_t r = 0; r < rows; ++r, p += stride)
+        if (~keeps[r & 3]) fill_word_portable(p, n, words[r & 3], keeps[r & 3]);
+}
 
 #ifdef ZELTO_HAVE_AVX2_PATH
 
-// Slice h picks out the bytes d with 16h <= d < 16h + 16: (d - 16h) wraps
-// to 16 or more for every other d, and the saturating + 0x70 then sets bit 7.
-__attribute__((target("avx2"))) inline __m256i slice_index(__m256i shifted) {
-    return _mm256_adds_epu8(shifted, _mm256_set1_epi8(0x70));
+#define ZELTO_AVX2 __attribute__((target("avx2")))
+#define ZELTO_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+ZELTO_AVX2_INLINE __m256i load32(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+ZELTO_AVX2_INLINE void store32(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+ZELTO_AVX2_INLINE __m256i slice(const uint8_t* table, int h) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
 }
 
-// Two 32-byte blocks per step: two independent dependency chains, and each
-// slice is loaded once for both.
-__attribute__((target("avx2"))) void lookup_bytes_avx2(uint8_t* p, int32_t n, const uint8_t* table) {
-    const __m256i step = _mm256_set1_epi8(16);
-    int32_t i = 0;
-    for (; i + 64 <= n; i += 64) {
-        __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 32));
-        __m256i r0 = _mm256_setzero_si256(), r1 = _mm256_setzero_si256();
-        for (int h = 0; h < 16; ++h) {
-            const __m256i slice =
-                _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * h)));
-            r0 = _mm256_or_si256(r0, _mm256_shuffle_epi8(slice, slice_index(x0)));
-            r1 = _mm256_or_si256(r1, _mm256_shuffle_epi8(slice, slice_index(x1)));
-            x0 = _mm256_sub_epi8(x0, step);
-            x1 = _mm256_sub_epi8(x1, step);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), r0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i + 32), r1);
+// Two vectors at once: each slice is loaded once for both.
+ZELTO_AVX2_INLINE void lookup_pair(__m256i& x0, __m256i& x1, const uint8_t* table) {
+    const __m256i nibble = _mm256_set1_epi8(0x0F);
+    const __m256i low0 = _mm256_and_si256(x0, nibble), low1 = _mm256_and_si256(x1, nibble);
+    // vpblendvb chooses by bit 7 of each mask byte: shifting 16-bit lanes
+    // left by 3, 2 or 1 brings bit 4, 5 or 6 of every byte there.
+    const __m256i bit4_0 = _mm256_slli_epi16(x0, 3), bit4_1 = _mm256_slli_epi16(x1, 3);
+    __m256i level0[8], level1[8];
+    for (int h = 0; h < 16; h += 2) {
+        const __m256i even = slice(table, h), odd = slice(table, h + 1);
+        level0[h / 2] = _mm256_blendv_epi8(_mm256_shuffle_epi8(even, low0), _mm256_shuffle_epi8(odd, low0), bit4_0);
+        level1[h / 2] = _mm256_blendv_epi8(_mm256_shuffle_epi8(even, low1), _mm256_shuffle_epi8(odd, low1), bit4_1);
     }
-    // Clean upper halves before plain SSE code runs again (the compiler
-    // leaves them dirty when it turns the call below into a jump).
-    _mm256_zeroupper();
-    lookup_bytes_scalar(p + i, n - i, table);
+    const __m256i bit5_0 = _mm256_slli_epi16(x0, 2), bit5_1 = _mm256_slli_epi16(x1, 2);
+    for (int k = 0; k < 4; ++k) {
+        level0[k] = _mm256_blendv_epi8(level0[2 * k], level0[2 * k + 1], bit5_0);
+        level1[k] = _mm256_blendv_epi8(level1[2 * k], level1[2 * k + 1], bit5_1);
+    }
+    const __m256i bit6_0 = _mm256_slli_epi16(x0, 1), bit6_1 = _mm256_slli_epi16(x1, 1);
+    for (int k = 0; k < 2; ++k) {
+        level0[k] = _mm256_blendv_epi8(level0[2 * k], level0[2 * k + 1], bit6_0);
+        level1[k] = _mm256_blendv_epi8(level1[2 * k], level1[2 * k + 1], bit6_1);
+    }
+    x0 = _mm256_blendv_epi8(level0[0], level0[1], x0);
+    x1 = _mm256_blendv_epi8(level1[0], level1[1], x1);
 }
 
-// 32 bytes per store, the word repeated four times in each.
-__attribute__((target("avx2"))) void fill_word_avx2(uint8_t* p, int32_t n, uint64_t word, uint64_t keep) {
-    const __m256i wide_word = _mm256_set1_epi64x(int64_t(word));
+ZELTO_AVX2_INLINE void lookup_row_avx2(uint8_t* p, int32_t n, const uint8_t* table) {
+    if (n < 32) {
+        lookup_bytes_portable(p, n, table);
+        return;
+    }
+    // The last vector from the bytes as they were (the second of the pair is
+    // a copy, looked up for nothing when the loop below has no partner).
+    __m256i tail = load32(p + n - 32), spare = tail;
     int32_t i = 0;
-    if (keep == 0) {
-        for (; i + 32 <= n; i += 32) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i), wide_word);
+    if (n & 32) {
+        // An odd number of whole vectors: the first goes with the last.
+        spare = load32(p);
+        lookup_pair(spare, tail, table);
+        store32(p, spare);
+        i = 32;
     } else {
-        const __m256i wide_keep = _mm256_set1_epi64x(int64_t(keep));
-        const __m256i fresh = _mm256_andnot_si256(wide_keep, wide_word);
-        for (; i + 32 <= n; i += 32) {
-            const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + i),
-                                _mm256_or_si256(_mm256_and_si256(old, wide_keep), fresh));
+        lookup_pair(tail, spare, table);
+    }
+    for (; i + 64 <= n; i += 64) {
+        __m256i x0 = load32(p + i), x1 = load32(p + i + 32);
+        lookup_pair(x0, x1, table);
+        store32(p + i, x0);
+        store32(p + i + 32, x1);
+    }
+    store32(p + n - 32, tail);
+}
+
+ZELTO_AVX2 void lookup_bytes_avx2(uint8_t* p, int32_t n, const uint8_t* table) {
+    lookup_row_avx2(p, n, table);
+    // Clean upper halves before plain SSE code runs again.
+    _mm256_zeroupper();
+}
+
+ZELTO_AVX2 void lookup_rows_avx2(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* table) {
+    for (int32_t r = 0; r < rows; ++r, p += stride) lookup_row_avx2(p, n, table);
+    _mm256_zeroupper();
+}
+
+// The first vector unaligned, then aligned ones from the first 32-byte
+// boundary past p, then the last vector unaligned again.
+ZELTO_AVX2_INLINE void fill_row_avx2(uint8_t* p, int32_t n, uint64_t word, uint64_t keep) {
+    if (n < 32) {
+        fill_word_portable(p, n, word, keep);
+        return;
+    }
+    const int32_t first = int32_t(32 - (reinterpret_cast<uintptr_t>(p) & 31));
+    const int32_t last = n - 32;
+    const __m256i head = _mm256_set1_epi64x(int64_t(word));
+    const __m256i body = _mm256_set1_epi64x(int64_t(word_from(word, first)));
+    const __m256i end = _mm256_set1_epi64x(int64_t(word_from(word, last)));
+    if (keep == 0) {
+        store32(p, head);
+        // Two stores a step keep the loop's own cost under the stores'.
+        int32_t i = first;
+        for (; i + 64 <= n; i += 64) {
+            _mm256_store_si256(reinterpret_cast<__m256i*>(p + i), body);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(p + i + 32), body);
+        }
+        if (i <= last) _mm256_store_si256(reinterpret_cast<__m256i*>(p + i), body);
+        store32(p + last, end);
+        return;
+    }
+    const __m256i keep_head = _mm256_set1_epi64x(int64_t(keep));
+    const __m256i keep_body = _mm256_set1_epi64x(int64_t(word_from(keep, first)));
+    const __m256i keep_end = _mm256_set1_epi64x(int64_t(word_from(keep, last)));
+    const __m256i fresh_body = _mm256_andnot_si256(keep_body, body);
+    store32(p, _mm256_or_si256(_mm256_and_si256(load32(p), keep_head), _mm256_andnot_si256(keep_head, head)));
+    for (int32_t i = first; i <= last; i += 32) {
+        __m256i* at = reinterpret_cast<__m256i*>(p + i);
+        _mm256_store_si256(at, _mm256_or_si256(_mm256_and_si256(_mm256_load_si256(at), keep_body), fresh_body));
+    }
+    store32(p + last, _mm256_or_si256(_mm256_and_si256(load32(p + last), keep_end), _mm256_andnot_si256(keep_end, end)));
+}
+
+ZELTO_AVX2 void fill_word_avx2(uint8_t* p, int32_t n, uint64_t word, uint64_t keep) {
+    fill_row_avx2(p, n, word, keep);
+    _mm256_zeroupper();
+}
+
+ZELTO_AVX2 void fill_word_rows_avx2(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint64_t words[4],
+                                    const uint64_t keeps[4]) {
+    for (int32_t r = 0; r < rows; ++r, p += stride)
+        if (~keeps[r & 3]) fill_row_avx2(p, n, words[r & 3], keeps[r & 3]);
+    _mm256_zeroupper();
+}
+
+// With AVX-512 VBMI the whole table sits in four registers and vpermi2b
+// looks 64 bytes up in one half of it at a time (by bits 0 to 6); bit 7
+// then picks the half. A row's last bytes go through masked loads and
+// stores, which touch nothing past the row.
+#define ZELTO_VBMI __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+ZELTO_VBMI void lookup_rows_vbmi(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* table) {
+    const __m512i t0 = _mm512_loadu_si512(table), t1 = _mm512_loadu_si512(table + 64);
+    const __m512i t2 = _mm512_loadu_si512(table + 128), t3 = _mm512_loadu_si512(table + 192);
+    const __mmask64 rest = n % 64 ? ~0ull >> (64 - n % 64) : 0;
+    const int32_t whole = n - n % 64;
+    for (int32_t r = 0; r < rows; ++r, p += stride) {
+        for (int32_t i = 0; i < whole; i += 64) {
+            const __m512i x = _mm512_loadu_si512(p + i);
+            const __m512i low = _mm512_permutex2var_epi8(t0, x, t1), high = _mm512_permutex2var_epi8(t2, x, t3);
+            _mm512_storeu_si512(p + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+        }
+        if (rest) {
+            const __m512i x = _mm512_maskz_loadu_epi8(rest, p + whole);
+            const __m512i low = _mm512_permutex2var_epi8(t0, x, t1), high = _mm512_permutex2var_epi8(t2, x, t3);
+            _mm512_mask_storeu_epi8(p + whole, rest, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
         }
     }
     _mm256_zeroupper();
-    if (i < n) fill_word_scalar(p, i, n, word, keep);
+}
+
+ZELTO_VBMI void lookup_bytes_vbmi(uint8_t* p, int32_t n, const uint8_t* table) {
+    lookup_rows_vbmi(p, 0, n, 1, table);
 }
 
 #endif
 
 struct RowKernels {
-    void (*lookup)(uint8_t*, int32_t, const uint8_t*) = lookup_bytes_scalar;
+    void (*lookup)(uint8_t*, int32_t, const uint8_t*) = lookup_bytes_portable;
+    void (*lookup_rows)(uint8_t*, size_t, int32_t, int32_t, const uint8_t*) = lookup_rows_portable;
     void (*fill)(uint8_t*, int32_t, uint64_t, uint64_t) = fill_word_portable;
+    void (*fill_rows)(uint8_t*, size_t, int32_t, int32_t, const uint64_t*, const uint64_t*) = fill_word_rows_portable;
 };
 
-RowKernels choose_kernels() {
+RowKernels choose_kernels(RowKernelLimit limit) {
     RowKernels kernels;
 #ifdef ZELTO_HAVE_AVX2_PATH
+    if (limit == RowKernelLimit::portable) return kernels;
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) {
         kernels.lookup = lookup_bytes_avx2;
+        kernels.lookup_rows = lookup_rows_avx2;
         kernels.fill = fill_word_avx2;
+        kernels.fill_rows = fill_word_rows_avx2;
     }
+    if (limit == RowKernelLimit::widest && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi")) {
+        kernels.lookup = lookup_bytes_vbmi;
+        kernels.lookup_rows = lookup_rows_vbmi;
+    }
+#else
+    (void)limit;
 #endif
     return kernels;
 }
 
-const RowKernels kernels = choose_kernels();
+RowKernels kernels = choose_kernels(RowKernelLimit::widest);
 
 }  // namespace
 
 void lookup_bytes(uint8_t* p, int32_t n, const uint8_t* table) { kernels.lookup(p, n, table); }
 
+void lookup_rows(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* table) {
+    kernels.lookup_rows(p, stride, n, rows, table);
+}
+
 void fill_word(uint8_t* p, int32_t n, uint64_t word, uint64_t keep) { kernels.fill(p, n, word, keep); }
+
+void fill_word_rows(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint64_t words[4],
+                    const uint64_t keeps[4]) {
+    kernels.fill_rows(p, stride, n, rows, words, keeps);
+}
+
+void limit_row_kernels(RowKernelLimit limit) { kernels = choose_kernels(limit); }

@@ -1,13 +1,27 @@
-// The two whole-row loops of span drawing that profit from wide vector
-// registers, each picked once at start-up for the processor it runs on.
+// The whole-row loops of span drawing that profit from wide vector
+// registers, each picked once at start-up for the processor it runs on
+// (AVX-512 VBMI, AVX2, or portable loops).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // p[i] = table[p[i]] for i from 0 to n − 1: a span of one source colour
 // through that colour's 256-entry blend column.
 void lookup_bytes(uint8_t* p, int32_t n, const uint8_t* table);
+// The same over a block of rows: row r starts at p + r × stride.
+void lookup_rows(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* table);
 
 // Writes the repeating 8-byte word over n bytes, byte i taking byte (i & 7)
 // of the word; bytes whose byte of keep is 0xFF are left as they were.
 void fill_word(uint8_t* p, int32_t n, uint64_t word, uint64_t keep);
+// The same over a block of rows (row r at p + r × stride), row r with
+// words[r & 3] and keeps[r & 3]: a fill pattern repeats every four rows.
+void fill_word_rows(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint64_t words[4],
+                    const uint64_t keeps[4]);
+
+// Which kernels run: the widest the processor has (the default), none wider
+// than AVX2, or the portable ones everywhere. Tests force each in turn, so
+// a fault in one cannot hide on machines that have a wider one.
+enum class RowKernelLimit { widest, avx2, portable };
+void limit_row_kernels(RowKernelLimit limit);

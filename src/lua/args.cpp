@@ -4,24 +4,6 @@
 #include <cstring>
 #include <limits>
 
-namespace {
-
-template <typename Int>
-Int to_width(double value) {
-    // NaN fails both comparisons and lands on the most negative value too.
-    constexpr double low = double(std::numeric_limits<Int>::min());
-    constexpr double high = -low;  // 2^(bits-1): the first value past the top
-    if (!(value >= low && value < high)) return std::numeric_limits<Int>::min();
-    return Int(value);
-}
-
-}  // namespace
-
-int32_t to_floor32(double value) { return to_width<int32_t>(std::floor(value)); }
-int16_t to_trunc16(double value) { return to_width<int16_t>(std::trunc(value)); }
-int32_t to_trunc32(double value) { return to_width<int32_t>(std::trunc(value)); }
-int64_t to_trunc64(double value) { return to_width<int64_t>(std::trunc(value)); }
-
 std::string arg_string(lua_State* L, int index) {
     switch (lua_type(L, index)) {
     case LUA_TSTRING: return lua_tostring(L, index);

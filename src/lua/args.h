@@ -9,6 +9,7 @@
 #include <lua.hpp>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,35 @@ inline bool arg_given(lua_State* L, int index) { return lua_gettop(L) >= index; 
 inline double arg_number(lua_State* L, int index) { return lua_tonumber(L, index); }
 inline bool arg_bool(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
 
-int32_t to_floor32(double value);
-int16_t to_trunc16(double value);
-int32_t to_trunc32(double value);
-int64_t to_trunc64(double value);
+// Inline, and without std::floor or std::trunc, which are library calls on
+// processors without SSE4.1: a conversion is a share of every binding that
+// takes numbers. Truncating needs no rounding step, since the conversion
+// itself truncates and the range test gives the same answer before and after
+// truncation (both ends of the range are whole numbers).
+template <typename Int>
+inline bool fits_width(double value) {
+    // NaN fails both comparisons and lands on the most negative value too.
+    constexpr double low = double(std::numeric_limits<Int>::min());
+    constexpr double high = -low;  // 2^(bits-1): the first value past the top
+    return value >= low && value < high;
+}
+
+template <typename Int>
+inline Int to_trunc(double value) {
+    return fits_width<Int>(value) ? Int(value) : std::numeric_limits<Int>::min();
+}
+
+inline int16_t to_trunc16(double value) { return to_trunc<int16_t>(value); }
+inline int32_t to_trunc32(double value) { return to_trunc<int32_t>(value); }
+inline int64_t to_trunc64(double value) { return to_trunc<int64_t>(value); }
+
+inline int32_t to_floor32(double value) {
+    if (!fits_width<int32_t>(value)) return INT32_MIN;
+    // Truncation rounds a negative fraction up; one less is its floor, which
+    // stays in range since the value is at least the range's low end.
+    const int32_t whole = int32_t(value);
+    return double(whole) > value ? whole - 1 : whole;
+}
 
 inline int32_t arg_floor(lua_State* L, int index) { return to_floor32(lua_tonumber(L, index)); }
 inline int16_t arg_trunc16(lua_State* L, int index) { return to_trunc16(lua_tonumber(L, index)); }

@@ -36,7 +36,6 @@ struct LuaHost {
 
 LuaHost host;
 LuaHostHooks host_hooks;
-lua_State* active_thread = nullptr;
 
 // Text of an error value; values without one get a description instead of
 // failing.
@@ -195,10 +194,7 @@ bool push_global_function(lua_State* L, const char* name) {
     return false;
 }
 
-LuaThreadScope::LuaThreadScope(lua_State* L) : previous_(active_thread) { active_thread = L; }
-LuaThreadScope::~LuaThreadScope() { active_thread = previous_; }
-
-lua_State* current_lua_thread() { return active_thread ? active_thread : host.L; }
+lua_State* current_lua_thread() { return active_lua_thread ? active_lua_thread : host.L; }
 
 lua_State* lua_host_state() { return host.L; }
 

@@ -87,19 +87,28 @@ TEST_F(PresentTest, ColourTableFoldsTheMapIntoThePalette) {
 }
 
 TEST_F(PresentTest, RowsLandAtThePitchAndNoFurther) {
-    constexpr int width = 5, height = 3, pitch = 8;
-    uint8_t indices[width * height];
-    for (int i = 0; i < width * height; ++i) indices[i] = uint8_t(i * 7);
+    // Rows shorter than one 8-index load, rows of whole loads and rows with a
+    // tail; pitches wider than the row and rows back to back (one run).
+    struct Case {
+        int width, height, pitch;
+    };
+    const Case cases[] = {{5, 3, 8}, {8, 3, 11}, {13, 4, 16}, {13, 4, 13}, {24, 2, 24}, {61, 3, 64}, {61, 3, 61}};
     uint32_t colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = 0xAB000000u | uint32_t(i);
-    uint32_t out[pitch * height];
-    std::fill(std::begin(out), std::end(out), 0xDEADBEEFu);
-    convert_indexed_rows(indices, width, height, colours, out, pitch);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < pitch; ++x) {
-            const uint32_t want = x < width ? colours[indices[y * width + x]] : 0xDEADBEEFu;
-            EXPECT_EQ(out[y * pitch + x], want) << "(" << x << "," << y << ")";
-        }
+    for (int i = 0; i < 256; ++i) colours[i] = 0xAB000000u | uint32_t(i * 0x010301);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> indices(size_t(c.width) * c.height);
+        for (size_t i = 0; i < indices.size(); ++i) indices[i] = uint8_t(i * 7 + i / 3);
+        // One more row's worth after the last, to catch a write past it.
+        std::vector<uint32_t> out(size_t(c.pitch) * (c.height + 1), 0xDEADBEEFu);
+        convert_indexed_rows(indices.data(), c.width, c.height, colours, out.data(), c.pitch);
+        for (int y = 0; y <= c.height; ++y)
+            for (int x = 0; x < c.pitch; ++x) {
+                const bool inside = x < c.width && y < c.height;
+                const uint32_t want = inside ? colours[indices[size_t(y) * c.width + x]] : 0xDEADBEEFu;
+                ASSERT_EQ(out[size_t(y) * c.pitch + x], want)
+                    << c.width << " wide, pitch " << c.pitch << ": (" << x << "," << y << ")";
+            }
+    }
 }
 
 TEST_F(PresentTest, EachScreenModeShowsTheScreenWhereTheMouseMappingExpectsIt) {

@@ -4,6 +4,7 @@
 // exactly what pattern → palette map → blend table gives pixel by pixel.
 #include <random>
 
+#include "graphics/row_kernels.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -72,6 +73,12 @@ protected:
     }
 };
 
+// Restores the widest row kernels however a test ends.
+struct LimitedKernels {
+    explicit LimitedKernels(RowKernelLimit limit) { limit_row_kernels(limit); }
+    ~LimitedKernels() { limit_row_kernels(RowKernelLimit::widest); }
+};
+
 TEST_F(SpanWriterTest, EveryPathMatchesThePixelPipeline) {
     // Wide enough for the vector blocks and their tails; rows start at odd
     // addresses since the region follows others in the chunk.
@@ -79,15 +86,21 @@ TEST_F(SpanWriterTest, EveryPathMatchesThePixelPipeline) {
     ASSERT_NE(s, nullptr);
     target(s);
     std::mt19937 rng(7);
+    // With the widest row kernels this processor has, then AVX2 at most,
+    // then the portable ones.
+    const std::pair<RowKernelLimit, const char*> limits[] = {
+        {RowKernelLimit::widest, ""}, {RowKernelLimit::avx2, ", AVX2 at most"}, {RowKernelLimit::portable, ", portable"}};
+    for (const auto& [limit, name] : limits)
     for (const InkCase& c : ink_cases) {
-        SCOPED_TRACE(c.what);
+        const LimitedKernels kernels(limit);
+        SCOPED_TRACE(std::string(c.what) + name);
         prepare(c, rng);
         uint8_t* pixels = surface_pixels(s);
         for (int i = 0; i < 203 * 9; ++i) pixels[i] = uint8_t(rng());
         std::vector<uint8_t> want(pixels, pixels + 203 * 9);
         const DrawState& st = *current_state();
         for (int round = 0; round < 60; ++round) {
-            const int kind = int(rng() % 3);
+            const int kind = int(rng() % 4);
             if (kind == 0) {
                 const int y = int(rng() % 9);
                 int x0 = int(rng() % 203), x1 = int(rng() % 203);
@@ -99,10 +112,19 @@ TEST_F(SpanWriterTest, EveryPathMatchesThePixelPipeline) {
                 const int y0 = int(rng() % 9), y1 = int(rng() % 9);
                 draw_vspan(x, y0, y1);
                 for (int y = y0; y <= y1; ++y) reference_pixel(st, want, 203, x, y);
-            } else {
+            } else if (kind == 2) {
                 const int x = int(rng() % 203), y = int(rng() % 9);
                 plot_pixel(x, y);
                 reference_pixel(st, want, 203, x, y);
+            } else {
+                // A block of rows as rectfill draws it, now and then whole rows.
+                int x0 = int(rng() % 203), x1 = int(rng() % 203), y0 = int(rng() % 9), y1 = int(rng() % 9);
+                if (x0 > x1) std::swap(x0, x1);
+                if (y0 > y1) std::swap(y0, y1);
+                if (round % 3 == 0) x0 = 0, x1 = 202;
+                fill_hspans(y0, y1, x0, x1);
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x) reference_pixel(st, want, 203, x, y);
             }
             const std::string diff = first_difference(s, want);
             ASSERT_EQ(diff, "") << "after round " << round;

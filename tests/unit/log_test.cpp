@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/log.h"
 #include "lua/args.h"
@@ -55,6 +56,33 @@ TEST(ArgumentConversions, FloorTruncateAndOutOfRange) {
     EXPECT_EQ(to_trunc64(1e30), std::numeric_limits<int64_t>::min());
     EXPECT_EQ(to_trunc64(-4294967296.5), -4294967296LL);
     EXPECT_EQ(to_floor32(-1e10), std::numeric_limits<int32_t>::min());
+}
+
+// The conversions skip std::floor and std::trunc; they must still agree
+// with them (floor or truncate, then the width's range test) on every
+// awkward value: halves, values next to each end of every width, signed
+// zeros, infinities and NaN.
+TEST(ArgumentConversions, AgreeWithFloorAndTruncAtTheEdges) {
+    auto fit = [](double whole, double low, double high, int64_t min) {
+        return whole >= low && whole < high ? int64_t(whole) : min;
+    };
+    std::vector<double> values = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 2.5, -2.5, 1e300, -1e300,
+                                  std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                                  std::nan(""), std::numeric_limits<double>::denorm_min(),
+                                  -std::numeric_limits<double>::denorm_min()};
+    for (const double edge : {32768.0, 2147483648.0, 9223372036854775808.0})
+        for (const double e : {edge, -edge})
+            for (const double step : {-1.5, -1.0, -0.5, -1e-6, 0.0, 1e-6, 0.5, 1.0, 1.5}) {
+                values.push_back(e + step);
+                values.push_back(std::nextafter(e, 0.0));
+                values.push_back(std::nextafter(e, e * 2));
+            }
+    for (const double v : values) {
+        EXPECT_EQ(to_floor32(v), fit(std::floor(v), -2147483648.0, 2147483648.0, INT32_MIN)) << v;
+        EXPECT_EQ(to_trunc16(v), fit(std::trunc(v), -32768.0, 32768.0, INT16_MIN)) << v;
+        EXPECT_EQ(to_trunc32(v), fit(std::trunc(v), -2147483648.0, 2147483648.0, INT32_MIN)) << v;
+        EXPECT_EQ(to_trunc64(v), fit(std::trunc(v), -9223372036854775808.0, 9223372036854775808.0, INT64_MIN)) << v;
+    }
 }
 
 TEST(ArgumentConversions, TextsOfLuaValues) {
