@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/log.h"
 #include "display/shader_window.h"
@@ -20,6 +19,7 @@
 #include "display/window_settings.h"
 #include "display/windows.h"
 #include "graphics/palettes.h"
+#include "graphics/row_kernels.h"
 #include "graphics/surfaces.h"
 
 namespace {
@@ -93,29 +93,6 @@ void draw_screen_area(Window* window, SDL_Texture* texture) {
     const SDL_FRect area{scaled_coordinate(x, fx), scaled_coordinate(y, fy), float(window->screen->width),
                          float(window->screen->height)};
     SDL_RenderCopyF(window->renderer, texture, nullptr, &area);
-}
-
-// Eight indices per 64-bit load, each looked up and stored on its own. Kept
-// out of the vectoriser: it would gather the lookups into vector lanes one
-// by one, which ends slower than these plain loads and stores.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("no-tree-vectorize")))
-#endif
-void convert_indices(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out) {
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, in + i, 8);
-        out[i + 0] = colours[eight & 0xFF];
-        out[i + 1] = colours[(eight >> 8) & 0xFF];
-        out[i + 2] = colours[(eight >> 16) & 0xFF];
-        out[i + 3] = colours[(eight >> 24) & 0xFF];
-        out[i + 4] = colours[(eight >> 32) & 0xFF];
-        out[i + 5] = colours[(eight >> 40) & 0xFF];
-        out[i + 6] = colours[(eight >> 48) & 0xFF];
-        out[i + 7] = colours[eight >> 56];
-    }
-    for (; i < n; ++i) out[i] = colours[in[i]];
 }
 
 }  // namespace

@@ -69,6 +69,29 @@ void fill_word_rows_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows,
         if (~keeps[r & 3]) fill_word_portable(p, n, words[r & 3], keeps[r & 3]);
 }
 
+// Eight indices per 64-bit load, each looked up and stored on its own. Kept
+// out of the vectoriser: it would gather the lookups into vector lanes one
+// by one, which ends slower than these plain loads and stores.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void convert_indices_portable(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, in + i, 8);
+        out[i + 0] = colours[eight & 0xFF];
+        out[i + 1] = colours[(eight >> 8) & 0xFF];
+        out[i + 2] = colours[(eight >> 16) & 0xFF];
+        out[i + 3] = colours[(eight >> 24) & 0xFF];
+        out[i + 4] = colours[(eight >> 32) & 0xFF];
+        out[i + 5] = colours[(eight >> 40) & 0xFF];
+        out[i + 6] = colours[(eight >> 48) & 0xFF];
+        out[i + 7] = colours[eight >> 56];
+    }
+    for (; i < n; ++i) out[i] = colours[in[i]];
+}
+
 #ifdef ZELTO_HAVE_AVX2_PATH
 
 #define ZELTO_AVX2 __attribute__((target("avx2")))
@@ -223,6 +246,58 @@ ZELTO_VBMI void lookup_bytes_vbmi(uint8_t* p, int32_t n, const uint8_t* table) {
     lookup_rows_vbmi(p, 0, n, 1, table);
 }
 
+// Colours 64 at a time: each of the four bytes of a colour is a 256-byte
+// table of its own (a plane), looked up like lookup_rows_vbmi; byte and
+// word interleaves then join the planes into colours. Those interleave
+// inside 128-bit lanes, so the indices are first permuted such that the
+// interleaved colours come out in order: byte 16L + 4m + t of the permuted
+// indices is index 16m + 4L + t.
+struct ColourPlanes {
+    __m512i low[4], high[4];  // per plane: entries 0-127 and 128-255, two registers each
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline __m512i plane_lookup(__m512i x, __mmask64 upper, const __m512i* low, const __m512i* high) {
+    return _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(low[0], x, low[1]),
+                                  _mm512_permutex2var_epi8(high[0], x, high[1]));
+}
+
+ZELTO_VBMI void convert_indices_vbmi(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out) {
+    alignas(64) uint8_t planes[4][256];
+    for (int i = 0; i < 256; ++i)
+        for (int b = 0; b < 4; ++b) planes[b][i] = uint8_t(colours[i] >> (8 * b));
+    __m512i table[4][4];
+    for (int b = 0; b < 4; ++b)
+        for (int q = 0; q < 4; ++q) table[b][q] = _mm512_load_si512(planes[b] + 64 * q);
+    alignas(64) uint8_t order[64];
+    for (int lane = 0; lane < 4; ++lane)
+        for (int m = 0; m < 4; ++m)
+            for (int t = 0; t < 4; ++t) order[16 * lane + 4 * m + t] = uint8_t(16 * m + 4 * lane + t);
+    const __m512i permute = _mm512_load_si512(order);
+    for (size_t i = 0; i < n; i += 64) {
+        const size_t count = n - i < 64 ? n - i : 64;
+        const __mmask64 present = count == 64 ? ~0ull : (1ull << count) - 1;
+        const __m512i x = _mm512_permutexvar_epi8(permute, _mm512_maskz_loadu_epi8(present, in + i));
+        const __mmask64 upper = _mm512_movepi8_mask(x);
+        const __m512i b0 = plane_lookup(x, upper, &table[0][0], &table[0][2]);
+        const __m512i b1 = plane_lookup(x, upper, &table[1][0], &table[1][2]);
+        const __m512i b2 = plane_lookup(x, upper, &table[2][0], &table[2][2]);
+        const __m512i b3 = plane_lookup(x, upper, &table[3][0], &table[3][2]);
+        const __m512i low01 = _mm512_unpacklo_epi8(b0, b1), high01 = _mm512_unpackhi_epi8(b0, b1);
+        const __m512i low23 = _mm512_unpacklo_epi8(b2, b3), high23 = _mm512_unpackhi_epi8(b2, b3);
+        const __m512i c[4] = {_mm512_unpacklo_epi16(low01, low23), _mm512_unpackhi_epi16(low01, low23),
+                              _mm512_unpacklo_epi16(high01, high23), _mm512_unpackhi_epi16(high01, high23)};
+        if (count == 64) {
+            for (int k = 0; k < 4; ++k) _mm512_storeu_si512(out + i + 16 * k, c[k]);
+        } else {
+            for (int k = 0; k < 4; ++k) {
+                const uint64_t bits = present >> (16 * k);
+                _mm512_mask_storeu_epi32(out + i + 16 * k, __mmask16(bits & 0xFFFF), c[k]);
+            }
+        }
+    }
+    _mm256_zeroupper();
+}
+
 #endif
 
 struct RowKernels {
@@ -230,6 +305,7 @@ struct RowKernels {
     void (*lookup_rows)(uint8_t*, size_t, int32_t, int32_t, const uint8_t*) = lookup_rows_portable;
     void (*fill)(uint8_t*, int32_t, uint64_t, uint64_t) = fill_word_portable;
     void (*fill_rows)(uint8_t*, size_t, int32_t, int32_t, const uint64_t*, const uint64_t*) = fill_word_rows_portable;
+    void (*convert)(const uint8_t*, size_t, const uint32_t*, uint32_t*) = convert_indices_portable;
 };
 
 RowKernels choose_kernels(RowKernelLimit limit) {
@@ -247,6 +323,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         __builtin_cpu_supports("avx512vbmi")) {
         kernels.lookup = lookup_bytes_vbmi;
         kernels.lookup_rows = lookup_rows_vbmi;
+        kernels.convert = convert_indices_vbmi;
     }
 #else
     (void)limit;
@@ -269,6 +346,10 @@ void fill_word(uint8_t* p, int32_t n, uint64_t word, uint64_t keep) { kernels.fi
 void fill_word_rows(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint64_t words[4],
                     const uint64_t keeps[4]) {
     kernels.fill_rows(p, stride, n, rows, words, keeps);
+}
+
+void convert_indices(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out) {
+    kernels.convert(in, n, colours, out);
 }
 
 void limit_row_kernels(RowKernelLimit limit) { kernels = choose_kernels(limit); }

@@ -1,6 +1,6 @@
-// The whole-row loops of span drawing that profit from wide vector
-// registers, each picked once at start-up for the processor it runs on
-// (AVX-512 VBMI, AVX2, or portable loops).
+// The whole-row loops of span drawing and presenting that profit from wide
+// vector registers, each picked once at start-up for the processor it runs
+// on (AVX-512 VBMI, AVX2, or portable loops).
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,10 @@ void fill_word(uint8_t* p, int32_t n, uint64_t word, uint64_t keep);
 // words[r & 3] and keeps[r & 3]: a fill pattern repeats every four rows.
 void fill_word_rows(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint64_t words[4],
                     const uint64_t keeps[4]);
+
+// out[i] = colours[in[i]] for i from 0 to n − 1: indexed pixels into
+// 32-bit colours, as presenting a screen converts them.
+void convert_indices(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out);
 
 // Which kernels run: the widest the processor has (the default), none wider
 // than AVX2, or the portable ones everywhere. Tests force each in turn, so

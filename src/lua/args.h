@@ -44,8 +44,11 @@ inline int64_t to_trunc64(double value) { return to_trunc<int64_t>(value); }
 inline int32_t to_floor32(double value) {
     if (!fits_width<int32_t>(value)) return INT32_MIN;
     // Truncation rounds a negative fraction up; one less is its floor, which
-    // stays in range since the value is at least the range's low end.
+    // stays in range since the value is at least the range's low end. The
+    // sign is tested first: most values are not negative, and their result
+    // then waits on no conversion back.
     const int32_t whole = int32_t(value);
+    if (value >= 0) return whole;
     return double(whole) > value ? whole - 1 : whole;
 }
 

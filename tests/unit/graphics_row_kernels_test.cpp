@@ -89,6 +89,25 @@ TEST(RowKernels, LookupBytesMatchesTheModelAtEveryLengthAndStart) {
     }
 }
 
+// Colours with four different bytes each, so a byte taken from the wrong
+// plane or a colour from the wrong pixel shows.
+TEST(RowKernels, ConvertIndicesMatchesTheModelAtEveryLength) {
+    std::mt19937 rng(14);
+    uint32_t colours[256];
+    for (uint32_t& c : colours) c = rng();
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (int start = 0; start < 4; ++start)
+            for (int n = 0; n <= 2 * longest; ++n) {
+                const std::vector<uint8_t> in = random_bytes(rng, size_t(start + n));
+                std::vector<uint32_t> got(size_t(guard + n + guard), 0xDEADBEEFu), want = got;
+                convert_indices(in.data() + start, size_t(n), colours, got.data() + guard);
+                for (int i = 0; i < n; ++i) want[size_t(guard + i)] = colours[in[size_t(start + i)]];
+                ASSERT_EQ(got, want) << "start " << start << ", " << n << " indices, " << form.name;
+            }
+    }
+}
+
 // Blocks of rows: each row with its own word (four rows repeat), rows that
 // keep every byte untouched, and the bytes between rows untouched.
 TEST(RowKernels, BlocksOfRowsMatchTheModel) {
