@@ -62,40 +62,31 @@ void BM_MillionPokes(benchmark::State& state) {
 }
 BENCHMARK(BM_MillionPokes)->Unit(benchmark::kMillisecond);
 
-void BM_MillionPeeks(benchmark::State& state) {
-    PokeLoop bench("local s = 0 for i = 0, 999999 do s = s + peek(i) end");
+// A million calls of a Lua loop, timed whole.
+void run_million(benchmark::State& state, const char* code) {
+    PokeLoop bench(code);
     for (auto _ : state) bench.run();
     state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
+void BM_MillionPeeks(benchmark::State& state) {
+    run_million(state, "local s = 0 for i = 0, 999999 do s = s + peek(i) end");
 }
 BENCHMARK(BM_MillionPeeks)->Unit(benchmark::kMillisecond);
 
-void BM_MillionEmptyCalls(benchmark::State& state) {
-    PokeLoop bench("for i = 0, 999999 do nothing(i, i) end");
-    for (auto _ : state) bench.run();
-    state.SetItemsProcessed(state.iterations() * 1000000);
-}
+void BM_MillionEmptyCalls(benchmark::State& state) { run_million(state, "for i = 0, 999999 do nothing(i, i) end"); }
 BENCHMARK(BM_MillionEmptyCalls)->Unit(benchmark::kMillisecond);
 
-void BM_MillionRawCalls(benchmark::State& state) {
-    PokeLoop bench("for i = 0, 999999 do raw(i, i) end");
-    for (auto _ : state) bench.run();
-    state.SetItemsProcessed(state.iterations() * 1000000);
-}
+void BM_MillionRawCalls(benchmark::State& state) { run_million(state, "for i = 0, 999999 do raw(i, i) end"); }
 BENCHMARK(BM_MillionRawCalls)->Unit(benchmark::kMillisecond);
 
 // pget's reference is the raw function called with the same arguments, so
 // the two differ only in the binding.
-void BM_MillionPgets(benchmark::State& state) {
-    PokeLoop bench("for i = 0, 999999 do pget(i % 64, i % 32) end");
-    for (auto _ : state) bench.run();
-    state.SetItemsProcessed(state.iterations() * 1000000);
-}
+void BM_MillionPgets(benchmark::State& state) { run_million(state, "for i = 0, 999999 do pget(i % 64, i % 32) end"); }
 BENCHMARK(BM_MillionPgets)->Unit(benchmark::kMillisecond);
 
 void BM_MillionRawCallsPgetArguments(benchmark::State& state) {
-    PokeLoop bench("for i = 0, 999999 do raw(i % 64, i % 32) end");
-    for (auto _ : state) bench.run();
-    state.SetItemsProcessed(state.iterations() * 1000000);
+    run_million(state, "for i = 0, 999999 do raw(i % 64, i % 32) end");
 }
 BENCHMARK(BM_MillionRawCallsPgetArguments)->Unit(benchmark::kMillisecond);
 
