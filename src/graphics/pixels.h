@@ -26,7 +26,11 @@
 //     that source's contiguous 256-byte column (lookup_bytes, vectorised);
 //     patterned rows look each byte up in the table.
 // Callers that draw many spans with the same state can resolve the ink once
-// (resolve_span_ink) and call write_hspan per row themselves.
+// (resolve_span_ink) and call write_hspan per row themselves. fill_hspans
+// (rectfill's block of rows) goes further: one memset per row (or one for
+// whole rows) without a pattern, else one call of a row kernel for the
+// whole block (fill_word_rows with the four rows' words of the pattern,
+// lookup_rows through the blend column).
 #pragma once
 
 #include <cstddef>
