@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test twice: in the plain build (build/), then
+# Sets up, builds and runs every test twice: in the plain build (build/),
+# where every benchmark also runs once (no figure checked), then
 # in the sanitizer build (build-sanitize/: AddressSanitizer and
 # UndefinedBehaviorSanitizer, every report fatal), where the game tests run
 # the sanitizer-built runtime.
@@ -12,6 +13,7 @@ jobs=$(( $(nproc) * 2 ))
 scripts/setup.sh
 scripts/build.sh
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
+scripts/bench_smoke.sh build
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 300)
