@@ -441,11 +441,17 @@ TEST_F(ChunkTest, SystemChunkByteZeroStaysOutOfPlacement) {
     if (!find_chunk(system_chunk_name)) create_chunk(1, system_chunk_name);
     select_chunk(system_chunk_name);
     RegionCell* pixel = chunk_base_cell();
+    // Other tests of this process may have placed regions (the built-in
+    // fonts) already; the first one goes at 1.
+    std::vector<std::string> names;
+    std::vector<uint32_t> offsets, sizes;
+    list_regions(names, offsets, sizes);
     uint32_t offset = 0;
     RegionCell* cell = request_region(4, "first_srf", &offset, true);
     ASSERT_NE(cell, nullptr);
-    EXPECT_EQ(offset, 1u);
-    EXPECT_EQ(*cell, *pixel + 1);
+    if (names.empty()) EXPECT_EQ(offset, 1u);
+    EXPECT_GT(offset, 0u);
+    EXPECT_EQ(*cell, *pixel + offset);
     poke8(0, 7);
     std::memset(*cell, 0xFF, 4);
     EXPECT_EQ(peek8(0), 7) << "the one-pixel surface's byte is nobody's region";

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "audio_fixture.h"
+#include "files/paths.h"
 #include "tools/watch.h"
 
 using namespace audio_test;
@@ -15,11 +16,17 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         logged([] { watch_reset(); });
+        // Files found by a pattern are named by their path from the current
+        // folder, which other tests of the process may have moved.
+        previous_dir = get_current_dir();
+        set_current_dir(dir.string());
     }
     void TearDown() override {
         logged([] { watch_reset(); });
+        set_current_dir(previous_dir);
         AudioTest::TearDown();
     }
+    std::string previous_dir;
     int watch_quietly(const std::string& key, ResourceType type, int mode = 1) {
         int result = -1;
         logged([&] { result = watch_register(key, type, mode, true); });
@@ -48,8 +55,8 @@ TEST_F(WatchSounds, RegisteringKeepsANameAndAChangedFileReplacesIt) {
 
     // Music by path: named by its path, full volume without a parameter.
     EXPECT_EQ(watch_quietly(ten, 'm'), 1);
-    ASSERT_NE(find_music(ten), nullptr);
-    EXPECT_EQ(find_music(ten)->volume, 128);
+    ASSERT_NE(find_music("ten.wav"), nullptr);
+    EXPECT_EQ(find_music("ten.wav")->volume, 128);
 }
 
 TEST_F(WatchSounds, PackedSoundsLoadOnce) {
