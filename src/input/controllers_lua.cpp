@@ -11,12 +11,12 @@ namespace {
 
 uint32_t arg_controller(lua_State* L, int index) { return uint32_t(arg_trunc32(L, index)); }
 
-int ctrlr_get(lua_State* L, const std::string& spec) {
-    if (spec == "count") {
+int ctrlr_get(lua_State* L, const std::string& key) {
+    if (key == "count") {
         lua_pushinteger(L, lua_Integer(controller_count()));
         return 1;
     }
-    if (spec == "list") {
+    if (key == "list") {
         const std::vector<uint32_t> ids = list_controllers();
         lua_createtable(L, int(ids.size()), 0);
         for (size_t i = 0; i < ids.size(); ++i) {
@@ -25,41 +25,41 @@ int ctrlr_get(lua_State* L, const std::string& spec) {
         }
         return 1;
     }
-    if (spec == "which") {
-        log_error("'which' specification needs a player id, its assigned controller will be returned.");
+    if (key == "which") {
+        log_error("'which' needs a player id, its assigned controller will be returned.");
         return 0;
     }
-    log_error("'" + spec + "' is not a valid specification to get.");
+    log_error("'" + key + "' is not a valid key to get.");
     return 0;
 }
 
-int ctrlr_set(lua_State* L, const std::string& spec) {
-    if (spec == "which") {
+int ctrlr_set(lua_State* L, const std::string& key) {
+    if (key == "which") {
         lua_pushinteger(L, get_player_controller(arg_trunc32(L, 2)));
         return 1;
     }
-    if (spec == "name") {
+    if (key == "name") {
         push_text(L, controller_name(arg_controller(L, 2)));
         return 1;
     }
-    if (spec == "type") {
+    if (key == "type") {
         push_text(L, controller_type(arg_controller(L, 2)));
         return 1;
     }
-    if (spec == "hasrumble") {
+    if (key == "hasrumble") {
         lua_pushboolean(L, controller_has_rumble(arg_controller(L, 2)));
         return 1;
     }
-    if (spec == "assign") {
+    if (key == "assign") {
         set_player_controller(arg_controller(L, 2), arg_trunc32(L, 3));
-    } else if (spec == "sensibility") {
+    } else if (key == "sensibility") {
         if (arg_count(L) == 2) {
             set_default_deadzone(arg_number(L, 2));
         } else {
             set_button_deadzone(arg_string(L, 2), arg_trunc32(L, 3), arg_number(L, 4));
         }
     } else {
-        log_error("'" + spec + "' is not a valid specification to set.");
+        log_error("'" + key + "' is not a valid key to set.");
     }
     return 0;
 }
@@ -67,13 +67,13 @@ int ctrlr_set(lua_State* L, const std::string& spec) {
 }  // namespace
 
 int l_ctrlr(lua_State* L) {
-    const std::string spec = arg_string(L, 1);
-    if (spec.empty()) {
-        log_error("Please use a valid specification for ctrlr() call.");
+    const std::string key = arg_string(L, 1);
+    if (key.empty()) {
+        log_error("Please use a valid key for ctrlr() call.");
         return 0;
     }
-    if (arg_count(L) <= 1) return ctrlr_get(L, spec);
-    return ctrlr_set(L, spec);
+    if (arg_count(L) <= 1) return ctrlr_get(L, key);
+    return ctrlr_set(L, key);
 }
 
 int l_rumble(lua_State* L) {

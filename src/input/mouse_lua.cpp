@@ -7,39 +7,39 @@
 
 namespace {
 
-int mouse_get(lua_State* L, const std::string& spec) {
-    if (spec == "lock") {
+int mouse_get(lua_State* L, const std::string& key) {
+    if (key == "lock") {
         lua_pushinteger(L, get_mouse_lock());
         return 1;
     }
-    if (spec == "global") {
+    if (key == "global") {
         lua_pushboolean(L, mouse_track_unfocused());
         return 1;
     }
-    if (spec == "show") {
+    if (key == "show") {
         lua_pushboolean(L, cursor_visible());
         return 1;
     }
-    if (spec == "window") {
+    if (key == "window") {
         set_player_window(0);
         return 0;
     }
-    log_error("'" + spec + "' is not a valid specification to get.");
+    log_error("'" + key + "' is not a valid key to get.");
     return 0;
 }
 
-void mouse_set(lua_State* L, const std::string& spec) {
-    if (spec == "lock") {
+void mouse_set(lua_State* L, const std::string& key) {
+    if (key == "lock") {
         set_mouse_lock(arg_trunc32(L, 2));
-    } else if (spec == "global") {
+    } else if (key == "global") {
         set_mouse_track_unfocused(arg_bool(L, 2));
-    } else if (spec == "show") {
+    } else if (key == "show") {
         set_cursor_visible(arg_bool(L, 2));
-    } else if (spec == "window") {
+    } else if (key == "window") {
         set_player_window(arg_trunc32(L, 2));
-    } else if (spec == "setpos") {
+    } else if (key == "setpos") {
         warp_mouse(arg_trunc32(L, 2), arg_trunc32(L, 3));
-    } else if (spec == "cursor") {
+    } else if (key == "cursor") {
         if (arg_count(L) == 2) {
             set_system_cursor(arg_string(L, 2));
         } else if (lua_type(L, 3) == LUA_TNUMBER) {
@@ -50,19 +50,19 @@ void mouse_set(lua_State* L, const std::string& spec) {
                                 arg_trunc32(L, 6));
         }
     } else {
-        log_error("'" + spec + "' is not a valid specification to set.");
+        log_error("'" + key + "' is not a valid key to set.");
     }
 }
 
 }  // namespace
 
 int l_mouse(lua_State* L) {
-    const std::string spec = arg_string(L, 1);
-    if (spec.empty()) {
-        log_error("Please use a valid specification for mouse() call.");
+    const std::string key = arg_string(L, 1);
+    if (key.empty()) {
+        log_error("Please use a valid key for mouse() call.");
         return 0;
     }
-    if (arg_count(L) <= 1) return mouse_get(L, spec);
-    mouse_set(L, spec);
+    if (arg_count(L) <= 1) return mouse_get(L, key);
+    mouse_set(L, key);
     return 0;
 }

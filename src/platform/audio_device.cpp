@@ -35,8 +35,8 @@ bool audio_output_open() { return device != 0; }
 
 std::string audio_output_name() {
     char* name = nullptr;
-    SDL_AudioSpec spec{};
-    if (SDL_GetDefaultAudioInfo(&name, &spec, 0) != 0 || !name) return "";
+    SDL_AudioSpec format{};
+    if (SDL_GetDefaultAudioInfo(&name, &format, 0) != 0 || !name) return "";
     std::string result = name;
     SDL_free(name);
     return result;

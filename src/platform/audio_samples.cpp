@@ -18,15 +18,15 @@ struct StreamCloser {
 };
 
 bool take_wav(SDL_RWops* source, SampleBuffer& out, std::string& error) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* bytes = nullptr;
     Uint32 length = 0;
     // SDL closes the source in every case.
-    if (!source || !SDL_LoadWAV_RW(source, 1, &spec, &bytes, &length)) {
+    if (!source || !SDL_LoadWAV_RW(source, 1, &format, &bytes, &length)) {
         error = SDL_GetError();
         return false;
     }
-    out = SampleBuffer{bytes, length, true, spec.format, spec.channels, spec.freq};
+    out = SampleBuffer{bytes, length, true, format.format, format.channels, format.freq};
     return true;
 }
 

@@ -81,14 +81,14 @@ protected:
 
     // Everything a correct edit keeps: the code, the other resources, the
     // bytes after the last section, the sizes and the checksum.
-    void expect_sound(const pe_fixture::Spec& spec, const std::string& after, const std::string& block) {
+    void expect_sound(const pe_fixture::ExeLayout& layout, const std::string& after, const std::string& block) {
         const pe_fixture::Image image = pe_fixture::read_image(after);
         ASSERT_TRUE(image.ok) << image.error;
-        pe_fixture::ResourceMap expected = spec.resources;
+        pe_fixture::ResourceMap expected = layout.resources;
         expected[{pe_fixture::id(3), pe_fixture::id(1), 0}] = block;
         EXPECT_EQ(image.resources, expected);
         EXPECT_EQ(after.substr(image.sections[0].raw_pointer, 300), pe_fixture::code_bytes());
-        EXPECT_EQ(after.substr(after.size() - spec.overlay.size()), spec.overlay);
+        EXPECT_EQ(after.substr(after.size() - layout.overlay.size()), layout.overlay);
         uint32_t image_end = 0, initialised = 0;
         for (size_t i = 0; i < image.sections.size(); ++i) {
             const pe_fixture::Section& s = image.sections[i];
@@ -100,7 +100,7 @@ protected:
         }
         EXPECT_EQ(image.size_of_image, pe_fixture::align(image_end, image.section_alignment));
         EXPECT_EQ(image.initialised, initialised);
-        if (spec.checksum) EXPECT_EQ(image.checksum, pe_fixture::checksum_of(after, image.optional));
+        if (layout.checksum) EXPECT_EQ(image.checksum, pe_fixture::checksum_of(after, image.optional));
         else EXPECT_EQ(image.checksum, 0u);
     }
 };
@@ -108,15 +108,15 @@ protected:
 TEST_F(ExeIcon, WritesIconOneIntoExecutablesOfEveryLayout) {
     struct Case {
         const char* name;
-        pe_fixture::Spec spec;
+        pe_fixture::ExeLayout layout;
     };
-    pe_fixture::Spec last{false, Placement::last, sample_resources(), "", false, 0};
-    pe_fixture::Spec middle{false, Placement::middle, sample_resources(), "", false, 0};
-    pe_fixture::Spec none{false, Placement::none, {}, "", false, 0};
-    pe_fixture::Spec plus{true, Placement::last, sample_resources(), "", false, 0};
-    pe_fixture::Spec overlay{false, Placement::middle, sample_resources(), "appended data", true, 0};
-    pe_fixture::Spec overlay_last{true, Placement::last, sample_resources(), std::string(700, 'z'), true, 0};
-    pe_fixture::Spec replacing = last;
+    pe_fixture::ExeLayout last{false, Placement::last, sample_resources(), "", false, 0};
+    pe_fixture::ExeLayout middle{false, Placement::middle, sample_resources(), "", false, 0};
+    pe_fixture::ExeLayout none{false, Placement::none, {}, "", false, 0};
+    pe_fixture::ExeLayout plus{true, Placement::last, sample_resources(), "", false, 0};
+    pe_fixture::ExeLayout overlay{false, Placement::middle, sample_resources(), "appended data", true, 0};
+    pe_fixture::ExeLayout overlay_last{true, Placement::last, sample_resources(), std::string(700, 'z'), true, 0};
+    pe_fixture::ExeLayout replacing = last;
     replacing.resources[{pe_fixture::id(3), pe_fixture::id(1), 0}] = std::string(5000, 'o');
     const Case cases[] = {{"resources last", last},   {"resources in the middle", middle},
                           {"no resources", none},     {"PE32+", plus},
@@ -126,19 +126,19 @@ TEST_F(ExeIcon, WritesIconOneIntoExecutablesOfEveryLayout) {
     const std::string block = make_icon_resource(image.data(), 3, 5);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string before = pe_fixture::build(c.spec);
+        const std::string before = pe_fixture::build(c.layout);
         ASSERT_FALSE(before.empty());
         EXPECT_EQ(set_icon(before, image, 3, 5), std::vector<std::string>{});
-        expect_sound(c.spec, read("game.exe"), block);
+        expect_sound(c.layout, read("game.exe"), block);
     }
 }
 
 TEST_F(ExeIcon, ASecondIconReplacesTheFirst) {
-    pe_fixture::Spec spec{false, Placement::middle, sample_resources(), "tail", true, 0};
+    pe_fixture::ExeLayout layout{false, Placement::middle, sample_resources(), "tail", true, 0};
     const std::vector<uint8_t> big = solid_image(40, 40, 9, 9, 9, 255), small = solid_image(2, 2, 5, 6, 7, 0);
-    set_icon(pe_fixture::build(spec), big, 40, 40);
+    set_icon(pe_fixture::build(layout), big, 40, 40);
     EXPECT_EQ(logged([&] { set_exe_icon(path("game.exe"), small.data(), 2, 2); }), std::vector<std::string>{});
-    expect_sound(spec, read("game.exe"), make_icon_resource(small.data(), 2, 2));
+    expect_sound(layout, read("game.exe"), make_icon_resource(small.data(), 2, 2));
 }
 
 TEST_F(ExeIcon, FilesThatAreNoExecutableGetBothWarningsAndStayAsTheyWere) {
@@ -159,7 +159,7 @@ TEST_F(ExeIcon, FilesThatAreNoExecutableGetBothWarningsAndStayAsTheyWere) {
 
 TEST_F(ExeIcon, NoRoomForAnotherSectionHeaderFailsTheWriteOnly) {
     // Sixteen section headers fill the headers' space to the last byte that could hold a seventeenth.
-    const pe_fixture::Spec full{false, Placement::middle, sample_resources(), "", false, 13};
+    const pe_fixture::ExeLayout full{false, Placement::middle, sample_resources(), "", false, 13};
     const std::string exe = pe_fixture::build(full);
     ASSERT_FALSE(exe.empty());
     const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);

@@ -39,7 +39,7 @@ using ResourceMap = std::map<std::tuple<Key, Key, uint32_t>, std::string>;
 
 enum class Placement { none, last, middle };
 
-struct Spec {
+struct ExeLayout {
     bool pe32plus = false;
     Placement resources_at = Placement::last;
     ResourceMap resources;
@@ -131,8 +131,8 @@ inline std::string code_bytes() {
     return code;
 }
 
-inline std::string build(const Spec& spec) {
-    const uint32_t optional_size = spec.pe32plus ? 240 : 224;
+inline std::string build(const ExeLayout& layout) {
+    const uint32_t optional_size = layout.pe32plus ? 240 : 224;
     std::vector<SectionSpec> sections{{".text", code_bytes()}};
     const uint32_t first_va = section_alignment;
     auto va_of = [&](size_t index) {
@@ -140,11 +140,11 @@ inline std::string build(const Spec& spec) {
         for (size_t i = 0; i < index; ++i) va += align(uint32_t(sections[i].bytes.size()), section_alignment);
         return va;
     };
-    const bool with_resources = spec.resources_at != Placement::none;
-    if (spec.resources_at == Placement::middle) sections.push_back({".rsrc", ""});
+    const bool with_resources = layout.resources_at != Placement::none;
+    if (layout.resources_at == Placement::middle) sections.push_back({".rsrc", ""});
     sections.push_back({".reloc", std::string(12, '\x11')});
-    for (int i = 0; i < spec.extra_sections; ++i) sections.push_back({".fill", std::string(8, char('a' + i))});
-    if (spec.resources_at == Placement::last) sections.push_back({".rsrc", ""});
+    for (int i = 0; i < layout.extra_sections; ++i) sections.push_back({".fill", std::string(8, char('a' + i))});
+    if (layout.resources_at == Placement::last) sections.push_back({".rsrc", ""});
     size_t resource_index = 0, reloc_index = 0;
     for (size_t i = 0; i < sections.size(); ++i) {
         if (sections[i].name == ".rsrc") resource_index = i;
@@ -152,8 +152,8 @@ inline std::string build(const Spec& spec) {
     }
     // The tree's size doesn't depend on where it is placed: build it twice.
     if (with_resources) {
-        sections[resource_index].bytes = build_tree(spec.resources, 0);
-        sections[resource_index].bytes = build_tree(spec.resources, va_of(resource_index));
+        sections[resource_index].bytes = build_tree(layout.resources, 0);
+        sections[resource_index].bytes = build_tree(layout.resources, va_of(resource_index));
     }
 
     std::string file(headers_size, '\0');
@@ -162,22 +162,22 @@ inline std::string build(const Spec& spec) {
     const uint32_t pe = 0x80;
     put32(file, 0x3C, pe);
     file.replace(pe, 4, std::string("PE\0\0", 4));
-    put16(file, pe + 4, spec.pe32plus ? 0x8664 : 0x14C);
+    put16(file, pe + 4, layout.pe32plus ? 0x8664 : 0x14C);
     put16(file, pe + 6, uint32_t(sections.size()));
     put16(file, pe + 20, optional_size);
     put16(file, pe + 22, 0x0102);
     const uint32_t o = pe + 24;
-    put16(file, o, spec.pe32plus ? 0x20B : 0x10B);
+    put16(file, o, layout.pe32plus ? 0x20B : 0x10B);
     put32(file, o + 32, section_alignment);
     put32(file, o + 36, file_alignment);
     put32(file, o + 60, headers_size);
-    const uint32_t directories = o + (spec.pe32plus ? 112 : 96);
+    const uint32_t directories = o + (layout.pe32plus ? 112 : 96);
     put32(file, directories - 4, 16);
     const uint32_t table = o + optional_size;
     uint32_t initialised = 0;
     for (size_t i = 0; i < sections.size(); ++i) {
         const size_t h = table + 40 * i;
-        if (h + 40 > headers_size) return "";  // the spec asks for more sections than fit
+        if (h + 40 > headers_size) return "";  // the layout asks for more sections than the headers hold
         const std::string& bytes = sections[i].bytes;
         file.replace(h, sections[i].name.size(), sections[i].name);
         put32(file, h + 8, uint32_t(bytes.size()));
@@ -197,8 +197,8 @@ inline std::string build(const Spec& spec) {
     }
     put32(file, directories + 8 * reloc_directory_field, va_of(reloc_index));
     put32(file, directories + 8 * reloc_directory_field + 4, 12);
-    file += spec.overlay;
-    if (spec.checksum) put32(file, o + 64, 1);  // any non-zero value: the editor must recompute it
+    file += layout.overlay;
+    if (layout.checksum) put32(file, o + 64, 1);  // any non-zero value: the editor must recompute it
     return file;
 }
 
