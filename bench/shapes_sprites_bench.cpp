@@ -21,6 +21,7 @@
 
 #include "../tests/unit/rotated_sprite_reference.h"
 
+#include "bench_scene.h"
 #include "core/memory_chunks.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
@@ -33,12 +34,7 @@
 
 namespace {
 
-constexpr int width = 480;
-constexpr int height = 270;
-
-struct Scene {
-    Surface* target;
-    Surface* sheet;
+struct Scene : BenchSurfaces {
     std::vector<std::pair<int, int>> spots;  // 2,000 positions, some cut by the edges
 };
 
@@ -46,34 +42,19 @@ struct Scene {
 // sheet of 8 × 8 cells, every setting at its reset value.
 Scene& scene() {
     static Scene s = [] {
-        if (!current_state()) new_state();
-        // New surfaces take their cell size from the sheet grid.
-        current_state()->sheet_grid = make_sprite_grid(1, 1, 0, 0, 8, 8, -1);
-        create_chunk(1, "sprite_bench");
-        int32_t address = -1;
         Scene made;
-        made.target = make_surface_record(width, height, "sprite_bench_target", address);
-        address = -1;
-        made.sheet = make_surface_record(128, 128, "sprite_bench_sheet", address);
-        uint8_t* p = surface_pixels(made.sheet);
-        for (int i = 0; i < 128 * 128; ++i) p[i] = uint8_t((i * 37 + i / 128 * 11) % 16);  // some 0s
+        static_cast<BenchSurfaces&>(made) = make_bench_surfaces("sprite_bench");
         uint32_t seed = 12345;
         for (int i = 0; i < 2000; ++i) {
             seed = seed * 1664525u + 1013904223u;
-            const int x = int(seed >> 8) % (width + 8) - 4;
+            const int x = int(seed >> 8) % (bench_width + 8) - 4;
             seed = seed * 1664525u + 1013904223u;
-            const int y = int(seed >> 8) % (height + 8) - 4;
+            const int y = int(seed >> 8) % (bench_height + 8) - 4;
             made.spots.emplace_back(x, y);
         }
         return made;
     }();
-    DrawState& st = *current_state();
-    st.target = s.target;
-    st.spritesheet = s.sheet;
-    st.camera_x = st.camera_y = 0;
-    reset_clip();
-    reset_pal();
-    set_fill_pattern(0, false);
+    draw_into_bench_surfaces(s);
     reset_blend();
     reset_sfillp();
     set_square_grid(8);
@@ -166,7 +147,7 @@ SdlScene& sdl_scene() {
         const Scene& s = scene();
         SdlScene m;
         m.sheet = SDL_CreateRGBSurfaceWithFormat(0, 128, 128, 8, SDL_PIXELFORMAT_INDEX8);
-        m.target = SDL_CreateRGBSurfaceWithFormat(0, width, height, 8, SDL_PIXELFORMAT_INDEX8);
+        m.target = SDL_CreateRGBSurfaceWithFormat(0, bench_width, bench_height, 8, SDL_PIXELFORMAT_INDEX8);
         SDL_Color colours[256];
         for (int i = 0; i < 256; ++i) colours[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 255};
         SDL_SetPaletteColors(m.sheet->format->palette, colours, 0, 256);
@@ -190,13 +171,14 @@ void draw_sdl(const Scene& s, const SdlScene& m, int w, int h) {
 
 // Both draw the same pixels: checked once before timing.
 bool same_pictures(const Scene& s, const SdlScene& m, int w, int h) {
-    std::memset(surface_pixels(s.target), 77, size_t(width) * height);
-    for (int y = 0; y < height; ++y) std::memset(static_cast<uint8_t*>(m.target->pixels) + y * m.target->pitch, 77, width);
+    std::memset(surface_pixels(s.target), 77, size_t(bench_width) * bench_height);
+    for (int y = 0; y < bench_height; ++y)
+        std::memset(static_cast<uint8_t*>(m.target->pixels) + y * m.target->pitch, 77, bench_width);
     draw_ours(s, w, h);
     draw_sdl(s, m, w, h);
-    for (int y = 0; y < height; ++y)
-        if (std::memcmp(static_cast<uint8_t*>(m.target->pixels) + y * m.target->pitch, surface_pixels(s.target) + y * width,
-                        width) != 0)
+    for (int y = 0; y < bench_height; ++y)
+        if (std::memcmp(static_cast<uint8_t*>(m.target->pixels) + y * m.target->pitch,
+                        surface_pixels(s.target) + y * bench_width, bench_width) != 0)
             return false;
     return true;
 }

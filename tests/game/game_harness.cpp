@@ -288,6 +288,19 @@ std::vector<std::string> problem_lines(const GameRun& run) {
     return found;
 }
 
+std::vector<std::string> game_lines(const GameRun& run) {
+    const auto lines = lines_of(run.log);
+    const int start = find_line(lines, "  . Running...");
+    if (start < 0) return {};
+    return {lines.begin() + start + 1, lines.end()};
+}
+
+std::vector<std::string> info_lines(std::initializer_list<const char*> texts) {
+    std::vector<std::string> lines;
+    for (const char* t : texts) lines.push_back(std::string("  . ") + t);
+    return lines;
+}
+
 int find_line(const std::vector<std::string>& lines, const std::string& line, int from) {
     for (int i = from; i < int(lines.size()); ++i)
         if (lines[i] == line) return i;

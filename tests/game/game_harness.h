@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,8 +100,26 @@ private:
     std::vector<std::string> command_prefix;  // the runtime is started through this command
 };
 
+// Lua helper for pixel checks: rows(w, h) logs each row of the current
+// target as hex digits, one per pixel.
+inline constexpr const char* rows_helper = R"lua(
+function rows(w, h)
+  for y = 0, h - 1 do
+    local s = ''
+    for x = 0, w - 1 do s = s .. format('%x', pget(x, y)) end
+    log(s)
+  end
+end
+)lua";
+
 // The log's lines, each without its line end.
 std::vector<std::string> lines_of(const std::string& text);
+
+// The log's lines from the first one after "Running..." (the game's own).
+std::vector<std::string> game_lines(const GameRun& run);
+
+// Texts as the log shows info lines ("  . " before each).
+std::vector<std::string> info_lines(std::initializer_list<const char*> texts);
 
 // Every run's reset logs this while no window exists yet: the reset sets
 // the mouse lock of the current window to none.

@@ -6,36 +6,11 @@
 
 namespace {
 
-// Logs each row of the current target as hex digits, one per pixel.
-const char* const rows_helper = R"lua(
-function rows(w, h)
-  for y = 0, h - 1 do
-    local s = ''
-    for x = 0, w - 1 do s = s .. format('%x', pget(x, y)) end
-    log(s)
-  end
-end
-)lua";
-
-// The log's lines from the first one after "Running..." (the game's own).
-std::vector<std::string> game_lines(const GameRun& r) {
-    const auto lines = lines_of(r.log);
-    const int start = find_line(lines, "  . Running...");
-    if (start < 0) return {};
-    return {lines.begin() + start + 1, lines.end()};
-}
-
 // The game's lines that follow the marker line, `count` of them.
 std::vector<std::string> after(const std::vector<std::string>& lines, const std::string& marker, size_t count) {
     const int at = find_line(lines, "  . " + marker);
     if (at < 0 || at + 1 + count > lines.size()) return {"<no '" + marker + "' block>"};
     return {lines.begin() + at + 1, lines.begin() + at + 1 + long(count)};
-}
-
-std::vector<std::string> logged(std::initializer_list<const char*> texts) {
-    std::vector<std::string> lines;
-    for (const char* t : texts) lines.push_back(std::string("  . ") + t);
-    return lines;
 }
 
 std::string png_rgb(unsigned width, unsigned height, const std::vector<unsigned char>& rgb) {
@@ -63,14 +38,14 @@ fillp() cls(7) pset(1, 1) log('reset') rows(3, 2)
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
-    EXPECT_EQ(after(lines, "one dot", 5), logged({"21112", "11111", "11111", "11111", "21112"}));
-    EXPECT_EQ(after(lines, "one dot transparent", 5), logged({"71117", "11111", "11111", "11111", "71117"}));
-    EXPECT_EQ(after(lines, "diagonal", 5), logged({"21112", "12111", "11211", "11121", "21112"}));
-    EXPECT_EQ(after(lines, "second row", 2), logged({"11111", "22222"}));
-    EXPECT_EQ(after(lines, "all colour 2", 1), logged({"22222"}));
-    EXPECT_EQ(after(lines, "nothing", 1), logged({"77777"}));
-    EXPECT_EQ(after(lines, "truncated", 1), logged({"21112"}));
-    EXPECT_EQ(after(lines, "reset", 2), logged({"777", "717"}));
+    EXPECT_EQ(after(lines, "one dot", 5), info_lines({"21112", "11111", "11111", "11111", "21112"}));
+    EXPECT_EQ(after(lines, "one dot transparent", 5), info_lines({"71117", "11111", "11111", "11111", "71117"}));
+    EXPECT_EQ(after(lines, "diagonal", 5), info_lines({"21112", "12111", "11211", "11121", "21112"}));
+    EXPECT_EQ(after(lines, "second row", 2), info_lines({"11111", "22222"}));
+    EXPECT_EQ(after(lines, "all colour 2", 1), info_lines({"22222"}));
+    EXPECT_EQ(after(lines, "nothing", 1), info_lines({"77777"}));
+    EXPECT_EQ(after(lines, "truncated", 1), info_lines({"21112"}));
+    EXPECT_EQ(after(lines, "reset", 2), info_lines({"777", "717"}));
 }
 
 TEST_F(GameTest, CameraAndClip) {
@@ -93,10 +68,10 @@ clip() log('negative') rows(6, 1)
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
-    EXPECT_EQ(after(lines, "camera", 2), logged({"000003", "210000"}));
-    EXPECT_EQ(after(lines, "clip", 5), logged({"000000", "044000", "044000", "000000", "0 4"}));
-    EXPECT_EQ(after(lines, "relative", 1), logged({"055000"}));
-    EXPECT_EQ(after(lines, "negative", 1), logged({"660000"}));
+    EXPECT_EQ(after(lines, "camera", 2), info_lines({"000003", "210000"}));
+    EXPECT_EQ(after(lines, "clip", 5), info_lines({"000000", "044000", "044000", "000000", "0 4"}));
+    EXPECT_EQ(after(lines, "relative", 1), info_lines({"055000"}));
+    EXPECT_EQ(after(lines, "negative", 1), info_lines({"660000"}));
 }
 
 TEST_F(GameTest, PaletteMapComesBeforeTheBlendTable) {
@@ -119,11 +94,11 @@ palt() palt(3, true) pset(2, 0, 3) log('palt leaves primitives alone ' .. pget(2
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
-    EXPECT_EQ(after(lines, "map then blend", 1), logged({"9222"}));
-    EXPECT_EQ(after(lines, "destination x 256 + source", 1), logged({"7755"}));
-    EXPECT_EQ(after(lines, "reverse order untouched", 1), logged({"5"}));
-    EXPECT_EQ(after(lines, "pal(c) maps to 0", 1), logged({"0"}));
-    EXPECT_EQ(after(lines, "keep destination", 1), logged({"1"}));
+    EXPECT_EQ(after(lines, "map then blend", 1), info_lines({"9222"}));
+    EXPECT_EQ(after(lines, "destination x 256 + source", 1), info_lines({"7755"}));
+    EXPECT_EQ(after(lines, "reverse order untouched", 1), info_lines({"5"}));
+    EXPECT_EQ(after(lines, "pal(c) maps to 0", 1), info_lines({"0"}));
+    EXPECT_EQ(after(lines, "keep destination", 1), info_lines({"1"}));
     EXPECT_GE(find_line(lines, "  . pget reads the stored index 4"), 0) << r.log;
     EXPECT_GE(find_line(lines, "  . colour 0 is drawn 0"), 0) << r.log;
     EXPECT_GE(find_line(lines, "  . palt leaves primitives alone 3"), 0) << r.log;
@@ -181,10 +156,10 @@ log('missing ' .. concat({srfsize('zz')}, ' ') .. ' ' .. concat({srfmem('zz')}, 
                                        "  . Created the 8 x 8 surface 'a'.", "  . a", "  . still the target: 8 8",
                                        "  . 1 2", "  . Deleted surface '1'.", "  . reused 1"}))
         << r.log;
-    EXPECT_EQ(after(lines, "one digit", 2), logged({"012", "345"}));
-    EXPECT_EQ(after(lines, "two digits", 2), logged({"012", "345"}));
-    EXPECT_EQ(after(lines, "short", 2), logged({"3 1", "012"}));
-    EXPECT_EQ(after(lines, "lower case", 2), logged({"ab", "cd"}));
+    EXPECT_EQ(after(lines, "one digit", 2), info_lines({"012", "345"}));
+    EXPECT_EQ(after(lines, "two digits", 2), info_lines({"012", "345"}));
+    EXPECT_EQ(after(lines, "short", 2), info_lines({"3 1", "012"}));
+    EXPECT_EQ(after(lines, "lower case", 2), info_lines({"ab", "cd"}));
     EXPECT_GE(find_line(lines, "  . true false"), 0) << r.log;
     EXPECT_GE(find_line(lines, "  . missing 0 0 0 0 "), 0) << r.log;
 }
@@ -363,7 +338,7 @@ log('resized') rows(6, 3)
     GameRun r = run();
     EXPECT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
-    EXPECT_EQ(after(lines, "replaced", 2), logged({"3333", "3333"})) << r.log;
+    EXPECT_EQ(after(lines, "replaced", 2), info_lines({"3333", "3333"})) << r.log;
     // The clip was columns 1 to 3 and rows 0 to 1 of the 4 x 2 screen.
-    EXPECT_EQ(after(lines, "resized", 3), logged({"055500", "055500", "000000"})) << r.log;
+    EXPECT_EQ(after(lines, "resized", 3), info_lines({"055500", "055500", "000000"})) << r.log;
 }

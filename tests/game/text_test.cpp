@@ -27,20 +27,6 @@ std::string two_glyph_strip() {
     return std::string(png.begin(), png.end());
 }
 
-// The log's lines from the first one after "Running..." (the game's own).
-std::vector<std::string> game_lines(const GameRun& r) {
-    const auto lines = lines_of(r.log);
-    const int start = find_line(lines, "  . Running...");
-    if (start < 0) return {};
-    return {lines.begin() + start + 1, lines.end()};
-}
-
-std::vector<std::string> info(std::initializer_list<const char*> texts) {
-    std::vector<std::string> lines;
-    for (const char* t : texts) lines.push_back(std::string("  . ") + t);
-    return lines;
-}
-
 // Only the lines the game logged with log(), in order.
 std::vector<std::string> logged_values(const GameRun& r, const std::string& prefix) {
     std::vector<std::string> values;
@@ -76,14 +62,7 @@ cprint('to the console, which the runtime does not have')
 }
 
 TEST_F(GameTest, PrintedPixelsAndColours) {
-    write_main(R"lua(
-function rows(w, h)
-  for y = 0, h - 1 do
-    local s = ''
-    for x = 0, w - 1 do s = s .. format('%x', pget(x, y)) end
-    log(s)
-  end
-end
+    write_main(std::string(rows_helper) + R"lua(
 newsrf('s', 8, 8) target('s') cls(0)
 newfnt('box', '2|41=02028080830|0F')
 font('box')
@@ -96,10 +75,10 @@ fillp() cls(0) print('A$3 A', 0, 0, 5) log('colour tag') rows(6, 2)
     const int two = find_line(lines, "  . two colours");
     ASSERT_GE(two, 0) << r.log;
     EXPECT_EQ(std::vector<std::string>(lines.begin() + two + 1, lines.begin() + two + 5),
-              info({"0000", "0780", "0870", "0000"}));
+              info_lines({"0000", "0780", "0870", "0000"}));
     const int tag = find_line(lines, "  . colour tag");
     ASSERT_GE(tag, 0);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + tag + 1, lines.begin() + tag + 3), info({"550330", "550330"}));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + tag + 1, lines.begin() + tag + 3), info_lines({"550330", "550330"}));
 }
 
 TEST_F(GameTest, FontsFromGlyphTablesAndTheirProperties) {

@@ -1,0 +1,47 @@
+// The surfaces the drawing benchmarks share: a 480 × 270 target and a
+// 128 × 128 sheet of 8 × 8 cells (a pattern of 16 colours, some 0s), in a
+// memory chunk of their own, and a draw state pointed at them with the
+// settings the drawing reads at their reset values.
+#pragma once
+
+#include "core/memory_chunks.h"
+#include "graphics/draw_state.h"
+#include "graphics/pixels.h"
+#include "graphics/sprite_grid.h"
+#include "graphics/surfaces.h"
+
+#include <string>
+
+constexpr int bench_width = 480;
+constexpr int bench_height = 270;
+
+struct BenchSurfaces {
+    Surface* target = nullptr;
+    Surface* sheet = nullptr;
+};
+
+// Once per benchmark file: `name` names the chunk and prefixes the surfaces.
+inline BenchSurfaces make_bench_surfaces(const std::string& name) {
+    if (!current_state()) new_state();
+    // New surfaces take their cell size from the sheet grid.
+    current_state()->sheet_grid = make_sprite_grid(1, 1, 0, 0, 8, 8, -1);
+    create_chunk(1, name);
+    BenchSurfaces made;
+    int32_t address = -1;
+    made.target = make_surface_record(bench_width, bench_height, name + "_target", address);
+    address = -1;
+    made.sheet = make_surface_record(128, 128, name + "_sheet", address);
+    uint8_t* p = surface_pixels(made.sheet);
+    for (int i = 0; i < 128 * 128; ++i) p[i] = uint8_t((i * 37 + i / 128 * 11) % 16);
+    return made;
+}
+
+inline void draw_into_bench_surfaces(const BenchSurfaces& surfaces) {
+    DrawState& st = *current_state();
+    st.target = surfaces.target;
+    st.spritesheet = surfaces.sheet;
+    st.camera_x = st.camera_y = 0;
+    reset_clip();
+    reset_pal();
+    set_fill_pattern(0, false);
+}
