@@ -26,10 +26,10 @@ int ctrlr_get(lua_State* L, const std::string& key) {
         return 1;
     }
     if (key == "which") {
-        log_error("'which' needs a player id, its assigned controller will be returned.");
+        log_error("'which' specification needs a player id, its assigned controller will be returned.");
         return 0;
     }
-    log_error("'" + key + "' is not a valid key to get.");
+    log_error("'" + key + "' is not a valid specification to get.");
     return 0;
 }
 
@@ -59,7 +59,7 @@ int ctrlr_set(lua_State* L, const std::string& key) {
             set_button_deadzone(arg_string(L, 2), arg_trunc32(L, 3), arg_number(L, 4));
         }
     } else {
-        log_error("'" + key + "' is not a valid key to set.");
+        log_error("'" + key + "' is not a valid specification to set.");
     }
     return 0;
 }
@@ -69,7 +69,7 @@ int ctrlr_set(lua_State* L, const std::string& key) {
 int l_ctrlr(lua_State* L) {
     const std::string key = arg_string(L, 1);
     if (key.empty()) {
-        log_error("Please use a valid key for ctrlr() call.");
+        log_error("Please use a valid specification for ctrlr() call.");
         return 0;
     }
     if (arg_count(L) <= 1) return ctrlr_get(L, key);

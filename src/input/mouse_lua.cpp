@@ -24,7 +24,7 @@ int mouse_get(lua_State* L, const std::string& key) {
         set_player_window(0);
         return 0;
     }
-    log_error("'" + key + "' is not a valid key to get.");
+    log_error("'" + key + "' is not a valid specification to get.");
     return 0;
 }
 
@@ -50,7 +50,7 @@ void mouse_set(lua_State* L, const std::string& key) {
                                 arg_trunc32(L, 6));
         }
     } else {
-        log_error("'" + key + "' is not a valid key to set.");
+        log_error("'" + key + "' is not a valid specification to set.");
     }
 }
 
@@ -59,7 +59,7 @@ void mouse_set(lua_State* L, const std::string& key) {
 int l_mouse(lua_State* L) {
     const std::string key = arg_string(L, 1);
     if (key.empty()) {
-        log_error("Please use a valid key for mouse() call.");
+        log_error("Please use a valid specification for mouse() call.");
         return 0;
     }
     if (arg_count(L) <= 1) return mouse_get(L, key);

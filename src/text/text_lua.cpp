@@ -79,7 +79,7 @@ int l_expfnt(lua_State* L) {
 int l_fntspec(lua_State* L) {
     const std::string key = arg_string(L, 1);
     if (key.empty()) {
-        log_error("Please use a valid key for fntspec() call.");
+        log_error("Please use a valid specification for fntspec() call.");
         return 0;
     }
     if (arg_count(L) >= 2) {

@@ -118,6 +118,17 @@ log('v bad table ' .. newfnt('bad', 'not a table'))
         << r.log;
 }
 
+TEST_F(GameTest, FntspecWithoutAKeyStopsTheGame) {
+    for (const char* call : {"fntspec('')", "fntspec()", "fntspec('', 3)"}) {
+        SCOPED_TRACE(call);
+        write_main(std::string(call) + "\nlog('after')\n");
+        const GameRun r = run();
+        const std::vector<std::string> lines = lines_of(r.log);
+        EXPECT_TRUE(lines_in_order(lines, {"ERR Please use a valid specification for fntspec() call."})) << r.log;
+        EXPECT_EQ(find_line(lines, "  . after"), -1);
+    }
+}
+
 TEST_F(GameTest, ReplaceSymbolsAreMatchedLiterally) {
     write_main(R"lua(
 newsrf('s', 64, 8) target('s')

@@ -100,11 +100,11 @@ TEST_F(GlobalsTest, MouseGlobal) {
         const char* code;
         const char* error;
     } const errors[] = {
-        {"mouse('setpos')", "ERR 'setpos' is not a valid key to get."},
-        {"mouse('cursor')", "ERR 'cursor' is not a valid key to get."},
-        {"mouse('wiggle', 1)", "ERR 'wiggle' is not a valid key to set."},
-        {"mouse()", "ERR Please use a valid key for mouse() call."},
-        {"mouse('', 1)", "ERR Please use a valid key for mouse() call."},
+        {"mouse('setpos')", "ERR 'setpos' is not a valid specification to get."},
+        {"mouse('cursor')", "ERR 'cursor' is not a valid specification to get."},
+        {"mouse('wiggle', 1)", "ERR 'wiggle' is not a valid specification to set."},
+        {"mouse()", "ERR Please use a valid specification for mouse() call."},
+        {"mouse('', 1)", "ERR Please use a valid specification for mouse() call."},
     };
     for (const auto& e : errors) EXPECT_TRUE(has_line_starting(lua(e.code), e.error)) << e.code;
     run("mouse('lock', 0)");
@@ -139,10 +139,10 @@ TEST_F(GlobalsTest, ControllerGlobals) {
         const char* code;
         const char* error;
     } const errors[] = {
-        {"ctrlr('count', 1)", "ERR 'count' is not a valid key to set."},
-        {"ctrlr('name')", "ERR 'name' is not a valid key to get."},
-        {"ctrlr('which')", "ERR 'which' needs a player id, its assigned controller will be returned."},
-        {"ctrlr('')", "ERR Please use a valid key for ctrlr() call."},
+        {"ctrlr('count', 1)", "ERR 'count' is not a valid specification to set."},
+        {"ctrlr('name')", "ERR 'name' is not a valid specification to get."},
+        {"ctrlr('which')", "ERR 'which' specification needs a player id, its assigned controller will be returned."},
+        {"ctrlr('')", "ERR Please use a valid specification for ctrlr() call."},
     };
     for (const auto& e : errors) EXPECT_TRUE(has_line_starting(lua(e.code), e.error)) << e.code;
 }
