@@ -23,8 +23,10 @@ struct RgbaImage {
 };
 
 // Decodes the strip from the packed project or the disk; false after the
-// error (a missing file has already been reported by the lookup).
-bool load_strip(const std::string& path, RgbaImage& image) {
+// error (a missing file has already been reported by the lookup). A path
+// found on disk gets the default extension added in place, so the messages
+// name the file that was read.
+bool load_strip(std::string& path, RgbaImage& image) {
     unsigned char* data = nullptr;
     unsigned error = 0;
     const std::string bytes = read_project_file(path);
@@ -32,9 +34,8 @@ bool load_strip(const std::string& path, RgbaImage& image) {
         error = lodepng_decode32(&data, &image.width, &image.height,
                                  reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     } else {
-        std::string file = path;
         std::string ext = ".png";
-        const std::string found = find_file_ext(file, ext, false);
+        const std::string found = find_file_ext(path, ext, false);
         if (found.empty()) return false;
         error = lodepng_decode32_file(&data, &image.width, &image.height, found.c_str());
     }
@@ -73,11 +74,12 @@ void pack_glyph_bits(const uint8_t* rgba, uint32_t image_width, uint8_t* destina
     }
 }
 
-std::string create_font_from_png(const std::string& name, const std::string& path, const std::string& characters,
-                                  int32_t spacing) {
+std::string create_font_from_png(const std::string& name, const std::string& requested_path,
+                                  const std::string& characters, int32_t spacing) {
     const std::u16string codes = to_utf16(characters);
     replace_existing_font(name);
     RgbaImage image;
+    std::string path = requested_path;
     if (!load_strip(path, image)) return "";
     return create_font_from_strip(name, path, image.pixels.data(), image.width, image.height, codes, spacing);
 }

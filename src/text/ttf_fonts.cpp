@@ -64,7 +64,9 @@ uint32_t pack_freetype_bitmap(const FT_Bitmap& bitmap, uint32_t w, uint32_t h, u
     return std::max<uint32_t>(1, (bit + 7) / 8);
 }
 
-std::string create_font_from_ttf(const std::string& name, const std::string& path, int32_t size) {
+std::string create_font_from_ttf(const std::string& name, const std::string& requested_path, int32_t size) {
+    // A path found on disk gets ".ttf" added in place: the messages name the file read.
+    std::string path = requested_path;
     replace_existing_font(name);
     if (!font_library()) {
         log_error("Could not open " + path + " font: " + freetype_error_text(FT_Err_Invalid_Library_Handle));
@@ -81,9 +83,8 @@ std::string create_font_from_ttf(const std::string& name, const std::string& pat
         args.memory_size = FT_Long(bytes.size());
         error = FT_Open_Face(font_library(), &args, 0, &face);
     } else {
-        std::string file = path;
         std::string ext = ".ttf";
-        const std::string found = find_file_ext(file, ext, false);
+        const std::string found = find_file_ext(path, ext, false);
         if (found.empty()) return "";
         error = FT_New_Face(font_library(), found.c_str(), 0, &face);
     }

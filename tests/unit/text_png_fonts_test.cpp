@@ -152,6 +152,8 @@ TEST_F(PngFontTest, FromThePackedProjectFirst) {
     lines = logged([&] { made = create_font_from_png("disk", (folder / "disk").string(), "x", 1); });
     EXPECT_EQ(made, "disk") << "found on disk with .png added";
     EXPECT_EQ(find_registered_font("disk")->glyphs.size(), 1u);
+    EXPECT_EQ(lines.back(), "  . The 1 glyphs font 'disk' was loaded from " + (folder / "disk.png").string())
+        << "the message names the path with the extension added";
 }
 
 TEST_F(PngFontTest, FailuresNameTheFile) {
@@ -168,6 +170,9 @@ TEST_F(PngFontTest, FailuresNameTheFile) {
     std::free(none);
     lines = logged([&] { made = create_font_from_png("f", broken, "A", 1); });
     EXPECT_EQ(lines.back(), "ERR Can't load " + broken + ": " + lodepng_error_text(code));
+    const std::string unsuffixed = (folder / "broken").string();
+    lines = logged([&] { made = create_font_from_png("f", unsuffixed, "A", 1); });
+    EXPECT_EQ(lines.back(), "ERR Can't load " + unsuffixed + ".png: " + lodepng_error_text(code));
     make_font("f", tiny_font_table);
     lines = logged([&] { made = create_font_from_png("f", broken, "A", 1); });
     EXPECT_EQ(lines.front(), "  . Replacing previous 'f' font.");

@@ -134,8 +134,12 @@ TEST_F(TtfFontTest, FromThePackedProjectOrTheDisk) {
         << lines.back();
     ASSERT_EQ(load("disk", dejavu_mono, 10), "disk");
     EXPECT_EQ(find_registered_font("packed")->glyphs.size(), find_registered_font("disk")->glyphs.size());
-    const std::string without_extension = write_disk("copy.ttf", file_bytes(dejavu_mono));
-    EXPECT_EQ(load("copy", (folder / "copy").string(), 10), "copy") << ".ttf is added";
+    const std::string with_extension = write_disk("copy.ttf", file_bytes(dejavu_mono));
+    std::string made;
+    lines = logged([&] { made = create_font_from_ttf("copy", (folder / "copy").string(), 10); });
+    EXPECT_EQ(made, "copy") << ".ttf is added";
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(lines.back().ends_with(" font 'copy' was loaded from " + with_extension)) << lines.back();
 }
 
 TEST_F(TtfFontTest, FailuresNameTheFileAndFreeTypesReason) {
@@ -144,6 +148,9 @@ TEST_F(TtfFontTest, FailuresNameTheFileAndFreeTypesReason) {
     std::vector<std::string> lines = logged([&] { made = create_font_from_ttf("f", broken, 12); });
     EXPECT_EQ(made, "");
     EXPECT_EQ(lines.back(), "ERR Could not open " + broken + " font: unknown file format");
+    lines = logged([&] { made = create_font_from_ttf("f", (folder / "broken").string(), 12); });
+    EXPECT_EQ(lines.back(), "ERR Could not open " + broken + " font: unknown file format")
+        << "the message names the path with .ttf added";
 
     const std::string missing = (folder / "missing.ttf").string();
     lines = logged([&] { made = create_font_from_ttf("f", missing, 12); });
