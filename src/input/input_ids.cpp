@@ -158,9 +158,14 @@ std::string input_id_to_string(InputKind kind, int32_t code) {
         }
         return "c:" + std::to_string(code & 0xFF) + ((code & negative_axis_bit) ? "-" : "+");
     }
-    case InputKind::pad_hat:
+    case InputKind::pad_hat: {
         if ((code >> 16) == 0) return "c:hat:" + std::to_string(code);
+        // Unlike a button, a mapped d-pad id without a name prints an empty
+        // name, as keys and mouse inputs do.
+        const std::string name = code_name(pad_button_code_names(), (code >> 16) & 0xFF);
+        if (name.empty()) return "c:";
         return pad_button_text(code);
+    }
     default: return "";
     }
 }

@@ -109,7 +109,8 @@ TEST_F(InputIdTest, PrintingOddCodes) {
     EXPECT_EQ(input_id_to_string(InputKind::pad_hat, 0x23), "c:hat:35");
     EXPECT_EQ(input_id_to_string(InputKind::mouse_axis, 9), "m:");
     EXPECT_EQ(input_id_to_string(InputKind::mouse_button, 99), "m:");
-    EXPECT_EQ(input_id_to_string(InputKind::pad_hat, mapped_code(100)), "c:" + std::to_string(mapped_code(100)));
+    // A mapped d-pad id without a name prints the prefix alone.
+    EXPECT_EQ(input_id_to_string(InputKind::pad_hat, mapped_code(100)), "c:");
 }
 
 TEST(InputIdPacking, KindInTheTopFourBitsCodeInTheRest) {
