@@ -106,11 +106,12 @@ GamepadButtonLabel gamepad_button_label(SDL_GameController* gamepad, int32_t but
     case GamepadType::ps3:
     case GamepadType::ps4:
     case GamepadType::ps5: return sony[button];
+    // Every Nintendo pad, a single Joy-Con too, has its letters in the
+    // Nintendo arrangement.
     case GamepadType::switch_pro:
-    case GamepadType::joycon_pair: return bayx[button];
-    // A single Joy-Con held sideways has no fixed letters on its positions.
     case GamepadType::joycon_left:
-    case GamepadType::joycon_right: return GamepadButtonLabel::unknown;
+    case GamepadType::joycon_right:
+    case GamepadType::joycon_pair: return bayx[button];
     default: return abxy[button];
     }
 }

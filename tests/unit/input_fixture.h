@@ -139,5 +139,6 @@ protected:
 // Vendor and product ids SDL knows the kind of.
 inline constexpr uint16_t sony_vendor = 0x054C, ps4_product = 0x09CC, ps5_product = 0x0CE6;
 inline constexpr uint16_t microsoft_vendor = 0x045E, xbox_one_product = 0x02EA, xbox_360_product = 0x028E;
-inline constexpr uint16_t nintendo_vendor = 0x057E, switch_pro_product = 0x2009;
+inline constexpr uint16_t nintendo_vendor = 0x057E, switch_pro_product = 0x2009, joycon_left_product = 0x2006,
+                          joycon_right_product = 0x2007;
 inline constexpr uint16_t valve_vendor = 0x28DE, steam_deck_product = 0x1205;

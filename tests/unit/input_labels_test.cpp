@@ -38,6 +38,8 @@ TEST_F(LabelsTest, AFaceButtonShowsWhatIsPrintedOnThePad) {
         {sony_vendor, ps4_product, "(\u00D7)", "(\u25CB)"},
         {sony_vendor, ps5_product, "(\u00D7)", "(\u25CB)"},
         {nintendo_vendor, switch_pro_product, "(B)", "(A)"},
+        {nintendo_vendor, joycon_left_product, "(B)", "(A)"},
+        {nintendo_vendor, joycon_right_product, "(B)", "(A)"},
         {0, 0, "(A)", "(B)"},
     };
     define("jump", 0, "k:space,c:south,c:east");
