@@ -36,10 +36,15 @@ bool audio_output_open() { return device != 0; }
 std::string audio_output_name() {
     char* name = nullptr;
     SDL_AudioSpec format{};
-    if (SDL_GetDefaultAudioInfo(&name, &format, 0) != 0 || !name) return "";
-    std::string result = name;
-    SDL_free(name);
-    return result;
+    if (SDL_GetDefaultAudioInfo(&name, &format, 0) == 0 && name) {
+        std::string result = name;
+        SDL_free(name);
+        return result;
+    }
+    // Drivers that cannot say which device is the default (disk, dummy, some
+    // servers) still list the one they open first.
+    const char* first = SDL_GetAudioDeviceName(0, 0);
+    return first ? first : "";
 }
 
 void resume_audio_output() {

@@ -63,7 +63,9 @@ TEST_F(AudioGame, PlayedSoundsReachTheOutputExactly) {
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
-    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . effect on 0", "  . tune on 5"}));
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Successfully opened audio device 'System audio output device'.",
+                                                 "  . Audio system initialized.", "  . effect on 0", "  . tune on 5"}))
+        << r.log;
 
     // Half volume: (x x 64) >> 7; pan -1 leaves the left and silences the right.
     std::vector<int16_t> halved;

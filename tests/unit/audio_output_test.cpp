@@ -68,8 +68,10 @@ protected:
 }  // namespace
 
 TEST_F(AudioOutput, StartsPullingAndShutsDown) {
-    ASSERT_FALSE(start_lines.empty());
-    EXPECT_EQ(start_lines.back(), "  . Audio system initialized.");
+    // The disk driver has no default device to ask about, but it lists the
+    // one it opens.
+    EXPECT_EQ(start_lines, (std::vector<std::string>{"  . Successfully opened audio device 'System audio output device'.",
+                                                     "  . Audio system initialized."}));
     EXPECT_FALSE(audio_lock_held());
     EXPECT_TRUE(device_pulls());
     quiet_sfx(write("a.wav", wav_16(2, 48000, {1, 1})), "a");
