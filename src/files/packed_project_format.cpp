@@ -62,10 +62,12 @@ uint32_t packed_body_seed(std::string_view name) {
 }
 
 uint32_t packed_record_seed(uint32_t body_seed, std::string_view name) {
-    // FNV-1a over the name, mixed into the body's seed.
-    uint32_t hash = 2166136261u;
-    for (char c : name) hash = (hash ^ uint8_t(c)) * 16777619u;
-    return body_seed ^ hash;
+    // The (up to) four bytes before the name's last four, which are most
+    // often its extension, formed like the body's seed and mixed into it.
+    if (name.size() < 5) return body_seed;
+    const size_t end = name.size() - 4;
+    const size_t start = end > 4 ? end - 4 : 0;
+    return body_seed ^ packed_body_seed(name.substr(start, end - start));
 }
 
 bool encode_packed_project(const PackedProjectSource& project, uint32_t body_seed, std::string& file,

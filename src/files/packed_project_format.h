@@ -41,7 +41,9 @@ bool encode_packed_project(const PackedProjectSource& project, uint32_t body_see
                            std::string& error, int* compress_status = nullptr);
 // The body's seed from the first bytes of a name (export: the package name).
 uint32_t packed_body_seed(std::string_view name);
-// A record's seed from the body's seed and the bytes of its name.
+// A record's seed: the body's seed XOR the seed `packed_body_seed` forms from
+// the up to four bytes before the name's last four (none for a name shorter
+// than five bytes).
 uint32_t packed_record_seed(uint32_t body_seed, std::string_view name);
 
 // ---- reading ----------------------------------------------------------------

@@ -88,7 +88,8 @@ struct HandRecord {
 };
 
 // zelto-pack's seeds: the body's from the title's first four bytes, each
-// record's from the body's and an FNV-1a hash of its name.
+// record's from the body's XOR the up to four bytes before the name's last
+// four, taken the same way (none for a name shorter than five bytes).
 uint32_t title_seed(const std::string& title) {
     uint32_t seed = 0;
     for (size_t i = 0; i < 4; ++i) seed = seed << 8 | (i < title.size() ? uint8_t(title[i]) : 0u);
@@ -96,9 +97,9 @@ uint32_t title_seed(const std::string& title) {
 }
 
 uint32_t record_seed(uint32_t body_seed, const std::string& name) {
-    uint32_t hash = 2166136261u;
-    for (char c : name) hash = (hash ^ uint8_t(c)) * 16777619u;
-    return body_seed ^ hash;
+    if (name.size() < 5) return body_seed;
+    const size_t end = name.size() - 4, start = end > 4 ? end - 4 : 0;
+    return body_seed ^ title_seed(name.substr(start, end - start));
 }
 
 std::string hand_made_project(const std::string& title, const std::string& developer, const std::string& main,

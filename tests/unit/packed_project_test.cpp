@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -114,6 +115,46 @@ TEST(PackedFormat, RoundTripKeepsStringsRecordsOrderFlagsAndBytes) {
                 << entry.name << " reads the same twice";
         }
     }
+}
+
+// Each record's seed mixes into the body's seed the up to four bytes before
+// the name's last four; the payload here is written byte by byte from the
+// format (empty records are their trailer alone, so nothing is scrambled).
+TEST(PackedFormat, RecordSeedsComeFromTheBytesBeforeTheNamesLastFour) {
+    const uint32_t body_seed = 0x01020304;
+    const struct {
+        const char* name;
+        bool glob;
+        uint32_t seed;  // worked out by hand
+    } records[] = {
+        {"a", false, 0x01020304},                   // too short: the body's seed
+        {"abcd", false, 0x01020304},                // still too short
+        {"x.png", false, 0x01020304 ^ 0x78000000},  // one byte: 'x'
+        {"main.lua", false, 0x01020304 ^ 0x6D61696E},           // "main"
+        {"sprites/player.png", false, 0x01020304 ^ 0x61796572},  // "ayer"
+        {"lv/*.txt", true, 0x01020304 ^ 0x6C762F2A},            // "lv/*"
+    };
+    PackedProjectSource source{"T", "D", "main.lua", {}};
+    std::string expected = std::string("\0\1T", 3) + std::string("\0\1D", 3) + std::string("\0\10main.lua", 10);
+    for (const auto& r : records) {
+        source.records.push_back({r.name, "", r.glob});
+        expected += u16(std::strlen(r.name)) + r.name + char(r.glob) + u32(4) + u32(r.seed ^ scramble_seed_mix);
+    }
+    PackedProject project;
+    std::string error;
+    std::string file = encode(source, body_seed);
+    ASSERT_TRUE(decode_packed_project(file, project, error)) << error;
+    EXPECT_EQ(project.payload, expected);
+
+    // A record with content ends with the same trailer.
+    source.records = {{"levels/one.txt", "L1", false}};
+    file = encode(source, body_seed);
+    ASSERT_TRUE(decode_packed_project(file, project, error)) << error;
+    ASSERT_EQ(project.entries.size(), 1u);
+    const PackedEntry& entry = project.entries[0];
+    EXPECT_EQ(read_be32(bytes_of(project.payload) + entry.offset + entry.length - 4),
+              (0x01020304u ^ 0x2F6F6E65u) ^ scramble_seed_mix)  // "/one"
+        << "the seed of levels/one.txt";
 }
 
 TEST(PackedFormat, ContentIsNotStoredInTheClear) {
