@@ -62,16 +62,19 @@ void forget_watches(Select drop) {
 }
 
 int watch_packed(const ReloadKey& split, const std::string& key, ResourceType type, int32_t mode, bool listing) {
+    // A packed resource never changes: passes need not check its key, also
+    // when this registration finds it already loaded (a restart registers
+    // every key again).
+    if (registering) {
+        watched_resources.erase(key);
+        pending_watched_resources.erase(key);
+    }
     const std::string packed_key = type_prefixed(type, key);
     if (mode <= 1 && loaded_packed_resources.contains(packed_key)) {
         log_info("'" + split.file + "' was already loaded.");
         return 0;
     }
     loaded_packed_resources.insert(packed_key);
-    if (registering) {
-        watched_resources.erase(key);
-        pending_watched_resources.erase(key);
-    }
     if (listing) {
         const std::vector<std::string> paths = split_packed_listing(read_project_file(split.file));
         if (mode > 0)

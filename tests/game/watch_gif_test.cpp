@@ -66,6 +66,37 @@ end
     EXPECT_EQ(find_line(lines, "  . Detected change on file lvl/x.txt"), -1) << r.log;
 }
 
+// A restart registers the packed sound again; it finds it already loaded and
+// leaves it unchecked as its first registration did, so a pass has nothing
+// to reload.
+TEST_F(WatchGifGame, PackedSoundsRegisteredAgainAfterARestartAreNotRechecked) {
+    auto le = [](uint32_t n, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += char(n >> (8 * i));
+        return out;
+    };
+    // 8-bit mono PCM at 48000 Hz, four samples.
+    const std::string fmt = le(1, 2) + le(1, 2) + le(48000, 4) + le(48000, 4) + le(1, 2) + le(8, 2);
+    const std::string body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(4, 4) + "\x80\x90\x70\x80";
+    write_packed_file("s.wav", "RIFF" + le(uint32_t(body.size()), 4) + body);
+    // A memory chunk survives the restart and tells the runs apart.
+    write_main(R"lua(
+chunk('keep') if chkinfo() ~= 'keep' then newchk('keep', 1) poke(0, 0) end
+newsfx('s', 's.wav')
+function _update()
+  if peek(0) == 0 then poke(0, 1) log('restart') run()
+  else log('pass') watch() log('passed') stop() end
+end
+)lua");
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    const std::vector<std::string> lines = lines_of(r.log);
+    EXPECT_TRUE(lines_in_order(lines, {"  . restart", "  . 's.wav' was already loaded.", "  . pass", "  . passed"}))
+        << r.log;
+    EXPECT_EQ(find_line(lines, "  . Detected change on file s.wav"), -1) << r.log;
+    EXPECT_EQ(find_line(lines, "  . Detected change on s.wav, reloading resource."), -1) << r.log;
+}
+
 // An engine error caught in the game's own coroutine still stops the game as
 // crashed; the game then fixes its script and asks for a pass, as saving
 // the file and switching back to the window would.

@@ -69,6 +69,8 @@ protected:
             {"pk/two.txt", "2", false},
             {"pk/*.txt", std::string("pk/one.txt\0pk/two.txt\0", 22), true},
             {"pk/pass.txt", "3", false},
+            {"pk/again.txt", "4", false},
+            {"pk/reset.txt", "5", false},
         };
         std::string bytes, error;
         ASSERT_TRUE(encode_packed_project(project, 7, bytes, error)) << error;
@@ -242,6 +244,23 @@ TEST_F(WatchTest, PackedFilesLoadOnceAndAreNeverRechecked) {
     touch("pk/one.txt");
     EXPECT_EQ(pass(), std::vector<std::string>{});
     EXPECT_EQ(take_calls(), Calls{});
+}
+
+// A registration that finds a packed key already loaded leaves it unchecked
+// as the first one did, also when a reset emptied the checked keys between
+// them: no pass reloads it.
+TEST_F(WatchTest, APackedKeyRegisteredAgainIsNotCheckedByPasses) {
+    for (const bool reset_between : {false, true}) {
+        SCOPED_TRACE(reset_between ? "after a reset" : "in the same run");
+        const std::string key = reset_between ? "pk/reset.txt|r" : "pk/again.txt|a";
+        const std::string file = key.substr(0, key.find('|'));
+        lua_watch(key, 1);
+        EXPECT_EQ(take_calls(), (Calls{file + "=" + key.substr(key.find('|') + 1)}));
+        if (reset_between) logged([] { watch_reset(); });
+        EXPECT_TRUE(lines_contain(lua_watch(key, 1), {"  . '" + file + "' was already loaded."}));
+        EXPECT_EQ(pass(), std::vector<std::string>{});
+        EXPECT_EQ(take_calls(), Calls{});
+    }
 }
 
 TEST_F(WatchTest, APackedListingLoadsEachOfItsFiles) {
