@@ -14,6 +14,10 @@ protected:
         GameTest::SetUp();
         if (!xdotool_available()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
     }
+    // Drives the game once it logged "ready" and its window "w" has the focus.
+    GameRun run_focused(const std::string& steps) {
+        return run_under_xvfb_driven("wait_log ready\nfind_window w\nxdotool windowfocus --sync \"$win\"\n" + steps);
+    }
 };
 
 TEST_F(InputGame, KeysAndTheMouseThroughAScaledOffsetScreen) {
@@ -34,11 +38,7 @@ function _update()
   if btnp("quit") then stop() end
 end
 )");
-    const GameRun r = run_under_xvfb_driven(R"(
-wait_log ready
-find_window w
-xdotool windowfocus --sync "$win"
-xdotool mousemove --window "$win" 90 30
+    const GameRun r = run_focused(R"(xdotool mousemove --window "$win" 90 30
 xdotool keydown z; wait_log "fire 1"; xdotool keyup z
 xdotool mousedown 1; wait_log "click 20 15"; xdotool mouseup 1
 xdotool click 4; wait_log wheel
@@ -70,11 +70,7 @@ function _update()
   if first_down and fst() - first_down > 0.8 then log("held enough") stop() end
 end
 )");
-    const GameRun r = run_under_xvfb_driven(R"(
-wait_log ready
-find_window w
-xdotool windowfocus --sync "$win"
-xdotool keydown z; wait_log "held enough"; xdotool keyup z
+    const GameRun r = run_focused(R"(xdotool keydown z; wait_log "held enough"; xdotool keyup z
 )");
     ASSERT_FALSE(r.timed_out) << r.log;
     EXPECT_EQ(r.exit_status, 0) << r.log;
