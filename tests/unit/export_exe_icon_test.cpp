@@ -89,6 +89,11 @@ protected:
         EXPECT_EQ(image.resources, expected);
         EXPECT_EQ(after.substr(image.sections[0].raw_pointer, 300), pe_fixture::code_bytes());
         EXPECT_EQ(after.substr(after.size() - layout.overlay.size()), layout.overlay);
+        // The symbol table follows the overlay; one in the replaced section is gone.
+        const size_t symbols = image.optional - 20 + 8;
+        const bool follows = layout.symbols == pe_fixture::Symbols::at_overlay;
+        EXPECT_EQ(pe_fixture::get32(after, symbols), follows ? uint32_t(after.size() - layout.overlay.size()) : 0u);
+        EXPECT_EQ(pe_fixture::get32(after, symbols + 4), follows ? 1u : 0u);
         uint32_t image_end = 0, initialised = 0;
         for (size_t i = 0; i < image.sections.size(); ++i) {
             const pe_fixture::Section& s = image.sections[i];
@@ -118,10 +123,20 @@ TEST_F(ExeIcon, WritesIconOneIntoExecutablesOfEveryLayout) {
     pe_fixture::ExeLayout overlay_last{true, Placement::last, sample_resources(), std::string(700, 'z'), true, 0};
     pe_fixture::ExeLayout replacing = last;
     replacing.resources[{pe_fixture::id(3), pe_fixture::id(1), 0}] = std::string(5000, 'o');
+    pe_fixture::ExeLayout symbols_middle = overlay, symbols_last = overlay_last, symbols_none = none,
+                          symbols_dropped = last;
+    symbols_middle.symbols = symbols_last.symbols = pe_fixture::Symbols::at_overlay;
+    symbols_none.overlay = "symbols and their strings";
+    symbols_none.symbols = pe_fixture::Symbols::at_overlay;
+    symbols_dropped.symbols = pe_fixture::Symbols::in_resources;
     const Case cases[] = {{"resources last", last},   {"resources in the middle", middle},
                           {"no resources", none},     {"PE32+", plus},
                           {"overlay, checksum", overlay}, {"overlay after the last section", overlay_last},
-                          {"an icon 1 to replace", replacing}};
+                          {"an icon 1 to replace", replacing},
+                          {"symbols after a middle resource section", symbols_middle},
+                          {"symbols after the last resource section", symbols_last},
+                          {"symbols after a file without resources", symbols_none},
+                          {"symbols inside the replaced section", symbols_dropped}};
     const std::vector<uint8_t> image = solid_image(3, 5, 1, 2, 3, 255);
     const std::string block = make_icon_resource(image.data(), 3, 5);
     for (const Case& c : cases) {
