@@ -140,6 +140,23 @@ TEST_F(SoundLoading, LowRatesConvertWholeAndQuickly) {
     EXPECT_LT(slow_time, 10 * usual_time) << slow_time << " s against " << usual_time << " s";
 }
 
+// Every rate, from the lowest streamed one up to the highest accepted, and
+// lengths around SDL's buffer sizes convert to their whole length: a
+// conversion that came out short would now fail the load.
+TEST_F(SoundLoading, EveryRateConvertsToItsWholeLength) {
+    for (const int rate : {999, 1000, 8000, 11025, 22050, 44100, 96000, 192000, 1000000})
+        for (const size_t frames : {size_t(1), size_t(3), size_t(4096), size_t(70001)}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(frames) + " frames");
+            SampleBuffer buffer;
+            std::string reason;
+            ASSERT_TRUE(load_wav_bytes(wav_16(1, rate, std::vector<int16_t>(frames, 3000)), buffer, reason)) << reason;
+            SoundSourceInfo info;
+            EXPECT_EQ(logged([&] { EXPECT_TRUE(convert_samples(buffer, info)); }), std::vector<std::string>{});
+            EXPECT_EQ(buffer.size, (uint64_t(frames) * 48000 + uint64_t(rate) - 1) / uint64_t(rate) * 4);
+            release_samples(buffer);
+        }
+}
+
 // A conversion never yields part of a sound: 100,000 bytes at 1 Hz would be
 // gigabytes at 48000 Hz, and fail with both warnings instead of loading a
 // fraction reported as loaded.
