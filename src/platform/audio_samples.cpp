@@ -129,8 +129,8 @@ bool convert_low_rate(const SampleBuffer& source, uint8_t*& out, size_t& size) {
         const uint64_t rate = uint64_t(source.frequency);
         for (uint64_t i = 0; i < wanted; ++i) {
             // Source position i * rate / 48000 as a whole frame and 48000ths.
-            const uint64_t from = i * rate / output_frequency, part = i * rate % output_frequency;
-            const uint64_t to = std::min(from + 1, frames - 1);
+            const uint64_t from = std::min(i * rate / output_frequency, frames - 1);
+            const uint64_t part = i * rate % output_frequency, to = std::min(from + 1, frames - 1);
             for (int side = 0; side < 2; ++side) {
                 const int64_t a = in[2 * from + side], b = in[2 * to + side];
                 result[2 * i + side] = int16_t(a + (b - a) * int64_t(part) / int64_t(output_frequency));
