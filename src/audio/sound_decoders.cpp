@@ -2,6 +2,7 @@
 // memory and never looked for on disk, even when decoding it fails.
 #include "audio/sound_decoders.h"
 
+#include "core/allocation.h"
 #include "core/log.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
@@ -103,7 +104,14 @@ bool convert_samples(SampleBuffer& buffer, SoundSourceInfo& info) {
     if (buffer.frequency != output_frequency) info.frequency = buffer.frequency;
     if (buffer.channels != output_channels) info.channels = buffer.channels;
     std::string error;
-    if (convert_to_output(buffer, error)) return true;
+    const uint64_t size = converted_size(buffer);
+    if (over_request_ceiling(size)) {
+        // A long sound at a very low rate would become gigabytes at 48000 Hz.
+        release_samples(buffer);
+        error = "The converted sound takes " + std::to_string(size) + " bytes, " + over_ceiling_text + ".";
+    } else if (convert_to_output(buffer, error)) {
+        return true;
+    }
     log_warning("Failed to convert sample with error: " + error);
     return false;
 }

@@ -39,6 +39,10 @@ void create_resolved_dir(const std::string& path, bool wipe) {
 }
 
 void make_dir(const std::string& folder, bool wipe) {
+    struct stat st;
+    // A link in the folder's place is replaced, never followed: emptying
+    // must not reach the folder it points to.
+    if (wipe && lstat(folder.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) unlink(folder.c_str());
     if (names_folder(folder)) {
         if (wipe) wipe_dir(folder);
         return;

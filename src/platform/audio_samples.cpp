@@ -59,31 +59,87 @@ std::vector<uint8_t> silence_of(uint32_t format, size_t size) {
     return silence;
 }
 
+// Output frames a conversion must give: the source's duration at 48000 Hz,
+// rounded up.
+uint64_t expected_frames(const SampleBuffer& source) {
+    const uint64_t frame_bytes = uint64_t(SDL_AUDIO_BITSIZE(source.format) / 8) * uint64_t(source.channels);
+    const uint64_t frames = source.size / frame_bytes;
+    return (frames * output_frequency + uint64_t(source.frequency) - 1) / uint64_t(source.frequency);
+}
+
+// Puts the whole buffer into the stream and takes what it gives, in pieces:
+// SDL takes at most an int's worth of bytes per call.
+bool stream_through(SDL_AudioStream* stream, const uint8_t* bytes, size_t length, uint8_t*& out, size_t& size,
+                    size_t& capacity) {
+    constexpr size_t piece = 1 << 20;
+    for (size_t from = 0; from < length; from += piece) {
+        if (SDL_AudioStreamPut(stream, bytes + from, int(std::min(piece, length - from))) != 0) return false;
+        if (!drain_stream(stream, out, size, capacity)) return false;
+    }
+    return true;
+}
+
 bool convert_stream(const SampleBuffer& source, uint8_t*& out, size_t& size) {
     StreamCloser stream{SDL_NewAudioStream(SDL_AudioFormat(source.format), Uint8(source.channels), source.frequency,
                                            AUDIO_S16LSB, output_channels, output_frequency)};
     if (!stream.stream) return false;
-    // Fed in pieces: SDL takes at most an int's worth of bytes per call.
-    constexpr size_t piece = 1 << 20;
     size_t capacity = 0;
-    for (size_t from = 0; from < source.size; from += piece) {
-        const size_t length = std::min(piece, source.size - from);
-        if (SDL_AudioStreamPut(stream.stream, source.bytes + from, int(length)) != 0) return false;
-        if (!drain_stream(stream.stream, out, size, capacity)) return false;
-    }
+    if (!stream_through(stream.stream, source.bytes, source.size, out, size, capacity)) return false;
     // SDL's resampler holds back the last few hundred frames even when the
     // stream is flushed: silence after the sound pushes them through, and
-    // the output is cut back to the sound's own length.
+    // the output is cut back to the sound's own length. Only rates from
+    // lowest_streamed_rate come here, so this tail stays under a second of
+    // output whatever the source rate.
     const size_t frame_bytes = size_t(SDL_AUDIO_BITSIZE(source.format) / 8) * size_t(source.channels);
     const size_t padding = (1024 + size_t(source.frequency) / 16) * frame_bytes;
     const std::vector<uint8_t> silence = silence_of(source.format, padding);
     if (SDL_AudioStreamPut(stream.stream, silence.data(), int(silence.size())) != 0) return false;
     if (SDL_AudioStreamFlush(stream.stream) != 0) return false;
     if (!drain_stream(stream.stream, out, size, capacity)) return false;
-    const uint64_t frames = source.size / frame_bytes;
-    const uint64_t expected = (frames * output_frequency + uint64_t(source.frequency) - 1) / uint64_t(source.frequency);
-    size = std::min<uint64_t>(size, expected * 4);
+    size = std::min<uint64_t>(size, expected_frames(source) * 4);
     return true;
+}
+
+// Below this rate SDL's resampler works through its whole look-ahead of
+// hundreds of source frames, tens of seconds of output at a few hertz, before
+// it gives the first frame: such sounds are resampled here instead.
+constexpr int lowest_streamed_rate = 1000;
+
+// Sample formats and channels through SDL at the source's own rate, then
+// straight lines between neighbouring frames up to 48000 Hz: the work is
+// bounded by the output.
+bool convert_low_rate(const SampleBuffer& source, uint8_t*& out, size_t& size) {
+    StreamCloser stream{SDL_NewAudioStream(SDL_AudioFormat(source.format), Uint8(source.channels), source.frequency,
+                                           AUDIO_S16LSB, output_channels, source.frequency)};
+    if (!stream.stream) return false;
+    uint8_t* frames_bytes = nullptr;
+    size_t frames_size = 0, capacity = 0;
+    const bool ok = stream_through(stream.stream, source.bytes, source.size, frames_bytes, frames_size, capacity) &&
+                    SDL_AudioStreamFlush(stream.stream) == 0 &&
+                    drain_stream(stream.stream, frames_bytes, frames_size, capacity);
+    const uint64_t frames = frames_size / 4;
+    const uint64_t wanted = expected_frames(source);
+    if (ok && frames > 0 && wanted > 0) {
+        out = static_cast<uint8_t*>(SDL_malloc(size_t(wanted) * 4));
+        if (!out) SDL_OutOfMemory();
+    }
+    if (out) {
+        const auto* in = reinterpret_cast<const int16_t*>(frames_bytes);
+        auto* result = reinterpret_cast<int16_t*>(out);
+        const uint64_t rate = uint64_t(source.frequency);
+        for (uint64_t i = 0; i < wanted; ++i) {
+            // Source position i * rate / 48000 as a whole frame and 48000ths.
+            const uint64_t from = std::min(i * rate / output_frequency, frames - 1);
+            const uint64_t part = i * rate % output_frequency, to = std::min(from + 1, frames - 1);
+            for (int side = 0; side < 2; ++side) {
+                const int64_t a = in[2 * from + side], b = in[2 * to + side];
+                result[2 * i + side] = int16_t(a + (b - a) * int64_t(part) / int64_t(output_frequency));
+            }
+        }
+        size = size_t(wanted) * 4;
+    }
+    SDL_free(frames_bytes);
+    return out != nullptr || (ok && (frames == 0 || wanted == 0));
 }
 
 }  // namespace
@@ -111,16 +167,31 @@ bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& erro
     return take_wav(SDL_RWFromFile(path.c_str(), "rb"), out, error);
 }
 
+bool valid_source(const SampleBuffer& buffer) {
+    // Rates far above any real recording are refused: pushing the
+    // resampler's tail through would take a flood of silence.
+    return buffer.channels > 0 && buffer.channels <= 255 && buffer.frequency > 0 && buffer.frequency <= 1000000 &&
+           SDL_AUDIO_BITSIZE(buffer.format) >= 8;
+}
+
+uint64_t converted_size(const SampleBuffer& buffer) {
+    return valid_source(buffer) ? expected_frames(buffer) * 4 : 0;
+}
+
 bool convert_to_output(SampleBuffer& buffer, std::string& error) {
     uint8_t* converted = nullptr;
     size_t size = 0;
-    // Rates far above any real recording are refused: pushing the
-    // resampler's tail through would take a flood of silence.
-    const bool valid = buffer.channels > 0 && buffer.channels <= 255 && buffer.frequency > 0 &&
-                       buffer.frequency <= 1000000 && SDL_AUDIO_BITSIZE(buffer.format) >= 8;
-    const bool ok = valid && convert_stream(buffer, converted, size);
+    const bool valid = valid_source(buffer);
+    bool ok = valid && (buffer.frequency < lowest_streamed_rate ? convert_low_rate(buffer, converted, size)
+                                                                : convert_stream(buffer, converted, size));
+    error = valid ? SDL_GetError() : "Invalid source format.";
+    // Anything short of the whole sound is a failure, never a shorter sound.
+    const uint64_t wanted = valid ? expected_frames(buffer) * 4 : 0;
+    if (ok && size != wanted) {
+        ok = false;
+        error = "The conversion gave " + std::to_string(size) + " of " + std::to_string(wanted) + " bytes.";
+    }
     if (!ok) {
-        error = valid ? SDL_GetError() : "Invalid source format.";
         SDL_free(converted);
         converted = nullptr;
         size = 0;

@@ -29,7 +29,12 @@ void release_samples(SampleBuffer& buffer);
 bool load_wav_bytes(const std::string& bytes, SampleBuffer& out, std::string& error);
 bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& error);
 
-// Converts the buffer to the output format in place. The source buffer is
+// What the buffer takes once converted, in bytes; 0 for a source format the
+// conversion refuses.
+uint64_t converted_size(const SampleBuffer& buffer);
+
+// Converts the buffer to the output format in place, the whole of it or not
+// at all. The source buffer is
 // released in every case; on success the result is SDL's. False with SDL's
 // reason (an unsupported format or channel count, or no memory).
 bool convert_to_output(SampleBuffer& buffer, std::string& error);

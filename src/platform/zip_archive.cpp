@@ -31,6 +31,19 @@ ZipWriterPtr open_zip_writer(const std::string& path) {
     return writer;
 }
 
+namespace {
+
+// libzip's defaults, 0666 and 0777, would let any local user replace the
+// runtime or its libraries once unpacked: files get 0644 and folders 0755
+// (programs are raised to 0755 when marked).
+constexpr zip_uint32_t file_mode = 0100644, folder_mode = 040755;
+
+bool set_unix_mode(zip_t* archive, zip_int64_t index, zip_uint32_t mode) {
+    return zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, mode << 16) == 0;
+}
+
+}  // namespace
+
 bool add_zip_entry(ZipWriter* writer, const std::string& name, std::string content, int level) {
     if (!writer) return false;
     const std::string& kept = writer->contents.emplace_back(std::move(content));
@@ -41,13 +54,15 @@ bool add_zip_entry(ZipWriter* writer, const std::string& name, std::string conte
         zip_source_free(source);
         return false;
     }
-    return zip_set_file_compression(writer->archive, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) == 0;
+    return set_unix_mode(writer->archive, index, file_mode) &&
+           zip_set_file_compression(writer->archive, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) == 0;
 }
 
 bool add_zip_folder(ZipWriter* writer, const std::string& name) {
     if (!writer) return false;
     if (zip_name_locate(writer->archive, name.c_str(), 0) >= 0) return true;
-    return zip_dir_add(writer->archive, name.c_str(), ZIP_FL_ENC_UTF_8) >= 0;
+    const zip_int64_t index = zip_dir_add(writer->archive, name.c_str(), ZIP_FL_ENC_UTF_8);
+    return index >= 0 && set_unix_mode(writer->archive, index, folder_mode);
 }
 
 bool finish_zip_writer(ZipWriterPtr writer) {

@@ -16,6 +16,7 @@ using ZipWriterPtr = std::unique_ptr<ZipWriter, ZipWriterDiscard>;
 // Creates (or truncates) the archive file at once, so that a path that can't
 // be written is known before the first entry; null when it can't be created.
 ZipWriterPtr open_zip_writer(const std::string& path);
+// Entries are Unix ones: files with mode 0644, folders 0755.
 // Adds a file entry holding `content`, deflated at `level` (0 to 9); an entry
 // of the same name is replaced. False without a writer or when libzip refuses.
 bool add_zip_entry(ZipWriter* writer, const std::string& name, std::string content, int level);

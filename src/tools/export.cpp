@@ -226,6 +226,13 @@ void export_project(std::vector<std::string> targets) {
     parse_export_info();
 
     const std::string package = project_package();
+    // The name becomes folder and file names beside the project: with a
+    // folder part it would write and empty folders elsewhere.
+    if (package.find_first_of("/\\") != std::string::npos || package == "." || package == "..") {
+        log_error("Can't export: the package name '" + escape_log_text(package) +
+                  "' must be a plain file name, without folders.");
+        return;
+    }
     ExportWalk walk;
     std::string data, error;
     int status = 0;

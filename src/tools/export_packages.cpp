@@ -52,16 +52,23 @@ Package start_package(const std::string& package_path, const std::string& prefix
 // The runtime's key in the engine archive, with or without Steam.
 std::string runtime_key(const char* key, bool steamless) { return steamless ? std::string(key) + "_sl" : key; }
 
+// Each name is checked on its own, before the platform's prefix: every
+// package refuses the same names.
 void add_packaged_files(const Package& package, const std::vector<ExportInfoEntry>& packaged_files) {
     for (const ExportInfoEntry& entry : packaged_files) {
+        std::string clean;
+        const PackageName where = fold_package_entry_name(entry.text, clean);
+        // A folder such as "." or "sub/.." is the package itself, made already.
+        if (entry.action == export_action::make && where == PackageName::root) continue;
+        if (!check_package_entry_name(entry.text, clean)) continue;
         if (entry.action == export_action::make) {
-            package.add_folder(package.prefix + entry.text);
+            package.add_folder(package.prefix + clean);
             continue;
         }
         std::string source = entry.text;
         std::string extension = export_type_extension(entry.type);
         const std::string resolved = extension.empty() ? find_file(source, true) : find_file_ext(source, extension, true);
-        package.add_copy(resolved, package.prefix + entry.text);
+        package.add_copy(resolved, package.prefix + clean);
     }
 }
 

@@ -363,6 +363,18 @@ bool rebuild_pe_resources(const std::string& file, const std::vector<PeResource>
         if (certificate != 0 && certificate >= overlay)
             write_le32(out, field, uint32_t(certificate + (target.raw_pointer + raw_size - overlay)));
     }
+    // The COFF symbol table of an unstripped executable sits after the
+    // sections: its pointer follows the bytes that moved, and a table that
+    // lay in the dropped section is gone.
+    const size_t symbols = o - 20 + 8;
+    if (const uint32_t pointer = read_le32(out, symbols); pointer != 0 && pointer >= kept_end) {
+        if (pointer >= overlay) {
+            write_le32(out, symbols, uint32_t(pointer + (target.raw_pointer + raw_size - overlay)));
+        } else {
+            write_le32(out, symbols, 0);
+            write_le32(out, symbols + 4, 0);
+        }
+    }
     if (read_le32(out, o + 64) != 0) {
         write_le32(out, o + 64, 0);
         write_le32(out, o + 64, pe_checksum(out));

@@ -1,6 +1,7 @@
 #include "tools/zip_staging.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/log.h"
 #include "files/dat_archive.h"
@@ -30,26 +31,34 @@ void archive_content(const std::string& content, const std::string& name, const 
 
 }  // namespace
 
-bool check_package_entry_name(const std::string& name, std::string& clean) {
+PackageName fold_package_entry_name(const std::string& name, std::string& clean) {
     clean.clear();
     const bool absolute = !name.empty() && (is_separator(name[0]) || (name.size() > 1 && name[1] == ':'));
-    bool climbs = false;
+    if (absolute) return PackageName::outside;
+    std::vector<std::string> parts;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = start;
         while (end < name.size() && !is_separator(name[end])) ++end;
         const std::string part = name.substr(start, end - start);
-        if (part == "..") climbs = true;
-        else if (!part.empty() && part != ".") clean += (clean.empty() ? "" : "/") + part;
+        if (part == "..") {
+            if (parts.empty()) return PackageName::outside;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
         start = end + 1;
     }
-    if (absolute || climbs || clean.empty()) {
-        log_warning("Won't write '" + escape_log_text(name) +
-                    "' into the package: an entry can't be absolute or climb out with '..'.");
-        clean.clear();
-        return false;
-    }
-    return true;
+    for (const std::string& part : parts) clean += (clean.empty() ? "" : "/") + part;
+    return parts.empty() ? PackageName::root : PackageName::inside;
+}
+
+bool check_package_entry_name(const std::string& name, std::string& clean) {
+    if (fold_package_entry_name(name, clean) == PackageName::inside) return true;
+    log_warning("Won't write '" + escape_log_text(name) +
+                "' into the package: an entry can't be absolute or climb out with '..'.");
+    clean.clear();
+    return false;
 }
 
 void zip_add_folder(const std::string& name, std::string& base, ZipWriter* zip) {
@@ -115,8 +124,9 @@ void zip_add_archive_block(const std::string& key, const std::string& name, cons
     const std::string folder = name.empty() || is_separator(name.back()) ? name : name + "/";
     for (const ZipReadEntry& entry : entries) {
         log_info(escape_log_text(entry.name));
-        std::string clean;
-        if (!check_package_entry_name(folder + entry.name, clean)) continue;
+        // Judged on its own first: an entry stays inside the block's folder.
+        std::string own, clean;
+        if (!check_package_entry_name(entry.name, own) || !check_package_entry_name(folder + own, clean)) continue;
         const std::string path = base + "/" + clean;
         if (entry.folder) {
             create_dir(path, false);

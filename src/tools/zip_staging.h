@@ -3,9 +3,10 @@
 // `base` is the staging folder; the operations that take it as a mutable
 // text extend the caller's copy to the item's own path, base + "/" + name.
 //
-// Entry names come from the project's export list: a name that is absolute
-// or climbs out with ".." is refused with a warning, neither archived nor
-// written. '\' in a name counts as '/', and "." parts are dropped.
+// Entry names come from the project's export list: "." and ".." parts are
+// folded away first, and a name that is absolute or whose ".." parts still
+// climb out of the package is refused with a warning, neither archived nor
+// written. '\' in a name counts as '/'.
 #pragma once
 
 #include <string>
@@ -17,8 +18,12 @@ inline constexpr int package_zip_level = 9;
 // a regular file that everyone may read and run and only its owner change.
 inline constexpr uint16_t package_executable_mode = 0100755;
 
-// The name as it goes into the archive ('/' separated, no "." parts); false
-// with a warning when it is absolute, climbs out with "..", or is empty.
+enum class PackageName { inside, root, outside };
+// The name as it goes into the archive ('/' separated, "." and ".." folded
+// away) and where it leads: a file or folder inside the package, the
+// package's own root (nothing left after folding), or out of the package.
+PackageName fold_package_entry_name(const std::string& name, std::string& clean);
+// The folded name; false with a warning unless it leads inside the package.
 bool check_package_entry_name(const std::string& name, std::string& clean);
 
 void zip_add_folder(const std::string& name, std::string& base, ZipWriter* zip);

@@ -16,12 +16,25 @@ std::vector<std::string> between_markers(const std::vector<std::string>& lines, 
 
 TEST_F(GameTest, OnlineGlobalsAnswerAsServicesThatAreNotRunning) {
     write_main(R"lua(
--- Every online global gives one value or none; none is written as nothing.
-local function say(key, value)
-  log(key .. '=' .. (value == nil and '' or tostr(value)))
+-- Every online global gives one value or none: the count of results comes
+-- first, so that no value and a nil are told apart. The sandbox has no
+-- select: format raises an error for a '%s' without its value, caught by
+-- the coroutine, while a nil value is formatted.
+local function count(...)
+  local n, pattern = 0, '%s'
+  while n < 4 and corout.resume(corout.create(function(...) return format(pattern, ...) end), ...) do
+    n, pattern = n + 1, pattern .. '%s'
+  end
+  return n
 end
-local function count(t) return type(t) == 'table' and #t or 'not a table' end
+local function say(key, ...)
+  local value = ...
+  local text = value == nil and '' or type(value) == 'table' and ('table of ' .. #value) or tostr(value)
+  log(key .. '=' .. count(...) .. ':' .. text)
+end
 log('---')
+say('counted', nil, nil)
+say('counted_none')
 say('steam', steam())
 say('init', steam('init', 480))
 say('init_again', steam('init'))
@@ -41,7 +54,7 @@ local heard = 'nothing'
 say('ws_new', steamws('new', 'T', 'D', 'p.png', 'dir', function(id) heard = id end))
 say('ws_update', steamws('update', '12', 'T', 'D', 'p.png', 'dir', function(id) heard = id end))
 say('ws_heard', heard)
-say('ws_subbed', count(steamws('subbed')))
+say('ws_subbed', steamws('subbed'))
 say('ws_updating', steamws('updating'))
 say('ws_downloading', steamws('downloading'))
 say('ws_on_install', steamws('on_install', function() end))
@@ -71,55 +84,57 @@ function _update() stop() end
     EXPECT_EQ(r.exit_status, 0);
     const std::vector<std::string> expected = {
         "  . ---",
-        "  . steam=false",
+        "  . counted=2:",
+        "  . counted_none=0:",
+        "  . steam=1:false",
         " !! Could not initialize Steam API.",
-        "  . init=false",
+        "  . init=1:false",
         " !! Could not initialize Steam API.",
-        "  . init_again=false",
-        "  . steam_after=false",
-        "  . time=0",
-        "  . username=",
-        "  . url=",
-        "  . set_achievement=",
-        "  . clear_achievement=",
-        "  . get_achievement=false",
-        "  . set_stat_int=",
-        "  . set_stat_float=",
-        "  . get_stat_int=0",
-        "  . get_stat_float=0",
+        "  . init_again=1:false",
+        "  . steam_after=1:false",
+        "  . time=1:0",
+        "  . username=1:",
+        "  . url=0:",
+        "  . set_achievement=0:",
+        "  . clear_achievement=0:",
+        "  . get_achievement=1:false",
+        "  . set_stat_int=0:",
+        "  . set_stat_float=0:",
+        "  . get_stat_int=1:0",
+        "  . get_stat_float=1:0",
         " !! 'fly' is not a known steam API action.",
-        "  . steam_other=",
-        "  . ws_new=",
-        "  . ws_update=",
-        "  . ws_heard=nothing",
-        "  . ws_subbed=0",
-        "  . ws_updating=false",
-        "  . ws_downloading=false",
-        "  . ws_on_install=",
-        "  . ws_error=",
-        "  . ws_other=",
-        "  . lb_init=",
-        "  . lb_find=",
-        "  . lb_ready=false",
-        "  . lb_rank=",
-        "  . lb_size=-1",
-        "  . lb_submit=",
-        "  . lb_request=0",
-        "  . lb_retrieve=",
+        "  . steam_other=0:",
+        "  . ws_new=0:",
+        "  . ws_update=0:",
+        "  . ws_heard=1:nothing",
+        "  . ws_subbed=1:table of 0",
+        "  . ws_updating=1:false",
+        "  . ws_downloading=1:false",
+        "  . ws_on_install=0:",
+        "  . ws_error=1:",
+        "  . ws_other=0:",
+        "  . lb_init=0:",
+        "  . lb_find=0:",
+        "  . lb_ready=1:false",
+        "  . lb_rank=0:",
+        "  . lb_size=1:-1",
+        "  . lb_submit=0:",
+        "  . lb_request=1:0",
+        "  . lb_retrieve=0:",
         " !! 'fly' is not a valid parameter for steamlb.",
-        "  . lb_other=",
+        "  . lb_other=0:",
         " !! '' is not a valid parameter for steamlb.",
-        "  . lb_none=",
-        "  . discord=false",
+        "  . lb_none=0:",
+        "  . discord=1:false",
         " !! Could not initialize Discord API.",
-        "  . discord_init=false",
+        "  . discord_init=1:false",
         " !! 'colour' is not a known parameter for Discord activity.",
-        "  . discord_activity=",
+        "  . discord_activity=0:",
         " !! discord activity modifier should be a table.",
-        "  . discord_not_table=",
+        "  . discord_not_table=0:",
         " !! 'fly' is not a known discord API action.",
-        "  . discord_other=",
-        "  . discord_after=false",
+        "  . discord_other=0:",
+        "  . discord_after=1:false",
         "  . ---",
     };
     const std::vector<std::string> lines = lines_of(r.log);

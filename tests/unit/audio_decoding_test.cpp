@@ -5,6 +5,7 @@
 // fuzz loop over each decoder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "audio/sound_decoders.h"
@@ -96,6 +97,79 @@ TEST_F(SoundLoading, MonoBecomesTheSameOnBothSides) {
         EXPECT_EQ(sound.samples[2 * i], sound.samples[2 * i + 1]);
         EXPECT_NEAR(sound.samples[2 * i], expected[i], 1);  // SDL converts through floats
     }
+}
+
+// Very low rates: the whole length at 48000 Hz, a straight line from each
+// source frame to the next, and no longer to load than a usual file of the
+// same length (a 52-byte WAV at 1 Hz once took twelve seconds).
+TEST_F(SoundLoading, LowRatesConvertWholeAndQuickly) {
+    const std::vector<int16_t> samples = {0, 4800, -4800, 1000};
+    const std::string slow = write("slow.wav", wav_16(1, 1, samples));
+    ASSERT_EQ(read_bytes(slow).size(), 52u);
+    EXPECT_EQ(load_log(slow, "slow").back(),
+              "  . Loaded 'sfx slow' from file '" + slow + "', converted from: freq 1; 1 channel(s);");
+    const Sound& sound = *find_sfx("slow");
+    // The last source frame is held for its second: nothing after it to lean to.
+    ASSERT_EQ(sound.frames, 4u * 48000);
+    const struct {
+        uint32_t frame;
+        int16_t value;
+    } points[] = {{0, 0}, {12000, 1200}, {24000, 2400}, {48000, 4800}, {72000, 0},
+                  {96000, -4800}, {120000, -1900}, {144000, 1000}, {191999, 1000}};
+    for (const auto& p : points) {
+        // SDL makes the mono source stereo through floats.
+        EXPECT_NEAR(sound.samples[2 * p.frame], p.value, 1) << p.frame;
+        EXPECT_EQ(sound.samples[2 * p.frame + 1], sound.samples[2 * p.frame]) << p.frame;
+    }
+
+    // Best of three each, against four seconds at 44100 Hz through SDL's resampler.
+    std::vector<int16_t> usual_samples(4 * 44100);
+    for (size_t i = 0; i < usual_samples.size(); ++i) usual_samples[i] = int16_t(i % 2000);
+    const std::string usual = write("usual.wav", wav_16(1, 44100, usual_samples));
+    const auto best_load = [&](const std::string& path) {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            logged([&] { load_sfx(path, "timed", 1.0, false); });
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(find_sfx("timed")->frames, 4u * 48000) << path;
+        }
+        return best;
+    };
+    const double usual_time = best_load(usual), slow_time = best_load(slow);
+    EXPECT_LT(slow_time, 10 * usual_time) << slow_time << " s against " << usual_time << " s";
+}
+
+// Every rate, from the lowest streamed one up to the highest accepted, and
+// lengths around SDL's buffer sizes convert to their whole length: a
+// conversion that came out short would now fail the load.
+TEST_F(SoundLoading, EveryRateConvertsToItsWholeLength) {
+    for (const int rate : {999, 1000, 8000, 11025, 22050, 44100, 96000, 192000, 1000000})
+        for (const size_t frames : {size_t(1), size_t(3), size_t(4096), size_t(70001)}) {
+            SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(frames) + " frames");
+            SampleBuffer buffer;
+            std::string reason;
+            ASSERT_TRUE(load_wav_bytes(wav_16(1, rate, std::vector<int16_t>(frames, 3000)), buffer, reason)) << reason;
+            SoundSourceInfo info;
+            EXPECT_EQ(logged([&] { EXPECT_TRUE(convert_samples(buffer, info)); }), std::vector<std::string>{});
+            EXPECT_EQ(buffer.size, (uint64_t(frames) * 48000 + uint64_t(rate) - 1) / uint64_t(rate) * 4);
+            release_samples(buffer);
+        }
+}
+
+// A conversion never yields part of a sound: 100,000 bytes at 1 Hz would be
+// gigabytes at 48000 Hz, and fail with both warnings instead of loading a
+// fraction reported as loaded.
+TEST_F(SoundLoading, AConversionTooLargeFailsWholly) {
+    const std::string path = write("huge.wav", wav_with_data(1, 1, 8, std::string(100000 - 44, char(0x90))));
+    ASSERT_EQ(read_bytes(path).size(), 100000u);
+    const uint64_t bytes = uint64_t(100000 - 44) * 48000 * 4;
+    EXPECT_EQ(load_log(path, "huge"),
+              (std::vector<std::string>{" !! Failed to convert sample with error: The converted sound takes " +
+                                            std::to_string(bytes) + " bytes, over the 1 GiB ceiling.",
+                                        " !! Failed to convert '" + path + "' for use."}));
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(find_sfx("huge"), nullptr);
 }
 
 TEST_F(SoundLoading, OggAndMp3FromIndependentEncodersDecodeToTheirLength) {

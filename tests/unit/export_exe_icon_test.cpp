@@ -89,6 +89,11 @@ protected:
         EXPECT_EQ(image.resources, expected);
         EXPECT_EQ(after.substr(image.sections[0].raw_pointer, 300), pe_fixture::code_bytes());
         EXPECT_EQ(after.substr(after.size() - layout.overlay.size()), layout.overlay);
+        // The symbol table follows the overlay; one in the replaced section is gone.
+        const size_t symbols = image.optional - 20 + 8;
+        const bool follows = layout.symbols == pe_fixture::Symbols::at_overlay;
+        EXPECT_EQ(pe_fixture::get32(after, symbols), follows ? uint32_t(after.size() - layout.overlay.size()) : 0u);
+        EXPECT_EQ(pe_fixture::get32(after, symbols + 4), follows ? 1u : 0u);
         uint32_t image_end = 0, initialised = 0;
         for (size_t i = 0; i < image.sections.size(); ++i) {
             const pe_fixture::Section& s = image.sections[i];
@@ -118,10 +123,20 @@ TEST_F(ExeIcon, WritesIconOneIntoExecutablesOfEveryLayout) {
     pe_fixture::ExeLayout overlay_last{true, Placement::last, sample_resources(), std::string(700, 'z'), true, 0};
     pe_fixture::ExeLayout replacing = last;
     replacing.resources[{pe_fixture::id(3), pe_fixture::id(1), 0}] = std::string(5000, 'o');
+    pe_fixture::ExeLayout symbols_middle = overlay, symbols_last = overlay_last, symbols_none = none,
+                          symbols_dropped = last;
+    symbols_middle.symbols = symbols_last.symbols = pe_fixture::Symbols::at_overlay;
+    symbols_none.overlay = "symbols and their strings";
+    symbols_none.symbols = pe_fixture::Symbols::at_overlay;
+    symbols_dropped.symbols = pe_fixture::Symbols::in_resources;
     const Case cases[] = {{"resources last", last},   {"resources in the middle", middle},
                           {"no resources", none},     {"PE32+", plus},
                           {"overlay, checksum", overlay}, {"overlay after the last section", overlay_last},
-                          {"an icon 1 to replace", replacing}};
+                          {"an icon 1 to replace", replacing},
+                          {"symbols after a middle resource section", symbols_middle},
+                          {"symbols after the last resource section", symbols_last},
+                          {"symbols after a file without resources", symbols_none},
+                          {"symbols inside the replaced section", symbols_dropped}};
     const std::vector<uint8_t> image = solid_image(3, 5, 1, 2, 3, 255);
     const std::string block = make_icon_resource(image.data(), 3, 5);
     for (const Case& c : cases) {
@@ -198,9 +213,10 @@ TEST(PeResources, MutatedExecutablesAreReadWithinTheirBytes) {
 
 class MingwExeIcon : public ExeIcon {
 protected:
-    // A tiny program, with a windres icon resource when asked; "" with a
-    // failed test when the toolchain can't build it.
-    std::string build_exe(bool with_icon) {
+    // A tiny program, with a windres icon resource when asked, stripped or
+    // keeping its COFF symbol table after the sections; "" with a failed
+    // test when the toolchain can't build it.
+    std::string build_exe(bool with_icon, bool stripped) {
         write("main.c", "int main(void) { return 0; }\n");
         std::string objects;
         if (with_icon) {
@@ -215,7 +231,8 @@ protected:
             objects = " icon.o";
         }
         const CommandResult cc = run_command("cd " + shell_quoted(dir.string()) +
-                                             " && i686-w64-mingw32-gcc -Os -s -o built.exe main.c" + objects + " 2>&1");
+                                             " && i686-w64-mingw32-gcc -Os" + (stripped ? " -s" : "") +
+                                             " -o built.exe main.c" + objects + " 2>&1");
         EXPECT_EQ(cc.status, 0) << cc.out << "(scripts/setup.sh installs MinGW)";
         return cc.status == 0 ? read("built.exe") : "";
     }
@@ -241,10 +258,19 @@ protected:
 TEST_F(MingwExeIcon, IconIsReadBackByWrestoolAndTheExecutableStaysValid) {
     const std::vector<uint8_t> image = solid_image(16, 16, 200, 30, 40, 255);
     const std::string block = make_icon_resource(image.data(), 16, 16);
-    for (bool with_icon : {false, true}) {
-        SCOPED_TRACE(with_icon ? "built with an icon" : "built without resources");
-        const std::string exe = build_exe(with_icon);
+    const struct {
+        bool with_icon, stripped;
+        const char* trace;
+    } builds[] = {{false, true, "stripped, without resources"},
+                  {true, true, "stripped, with an icon"},
+                  {false, false, "unstripped, without resources"},
+                  {true, false, "unstripped, with an icon"}};
+    for (const auto& b : builds) {
+        SCOPED_TRACE(b.trace);
+        const std::string exe = build_exe(b.with_icon, b.stripped);
         ASSERT_FALSE(exe.empty());
+        const CommandResult symbols_before =
+            run_command("i686-w64-mingw32-objdump -t " + shell_quoted(path("built.exe")) + " 2>&1");
         EXPECT_EQ(set_icon(exe, image, 16, 16), std::vector<std::string>{});
         EXPECT_NE(wrestool_icon_line().find("size=872"), std::string::npos) << wrestool_icon_line();
         EXPECT_EQ(wrestool_icon_bytes(), block);
@@ -253,13 +279,22 @@ TEST_F(MingwExeIcon, IconIsReadBackByWrestoolAndTheExecutableStaysValid) {
         // The icon windres wrote stays under its own language; everything else is kept.
         for (const auto& [key, data] : before.resources) EXPECT_EQ(after.resources.at(key), data);
         EXPECT_EQ(after.resources.size(), before.resources.size() + 1);
-        // The linker's own tool still reads every header and the import table.
+        // The linker's own tool still reads every header, the import table
+        // and, where there is one, the symbol table the moved bytes carry.
         const CommandResult dump =
-            run_command("i686-w64-mingw32-objdump -p " + shell_quoted(path("game.exe")) + " 2>&1");
+            run_command("i686-w64-mingw32-objdump -x " + shell_quoted(path("game.exe")) + " 2>&1");
         EXPECT_EQ(dump.status, 0) << dump.out;
         EXPECT_NE(dump.out.find("msvcrt.dll"), std::string::npos) << dump.out;
         EXPECT_EQ(dump.out.find("objdump:"), std::string::npos) << dump.out;  // its warnings and errors
         EXPECT_NE(dump.out.find("Type Table"), std::string::npos) << dump.out;
+        const CommandResult symbols =
+            run_command("i686-w64-mingw32-objdump -t " + shell_quoted(path("game.exe")) + " 2>&1");
+        EXPECT_EQ(symbols.status, 0) << symbols.out;
+        EXPECT_EQ(symbols.out.find("_main") != std::string::npos, !b.stripped) << symbols.out;
+        // The same symbols, once the file names in the listings are set aside.
+        const auto body = [](const std::string& listing) { return listing.substr(listing.find("SYMBOL TABLE")); };
+        ASSERT_EQ(symbols_before.status, 0) << symbols_before.out;
+        EXPECT_EQ(body(symbols.out), body(symbols_before.out));
     }
 }
 

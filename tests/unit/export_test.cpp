@@ -359,6 +359,79 @@ TEST_F(Export, CopiedNamesClimbingOutOfThePackageAreRefused) {
     EXPECT_EQ(read("outside.txt"), "outside");
 }
 
+// "." and ".." parts are folded before a copied name is judged: what stays
+// inside the package goes in without a warning, what leaves it (also an
+// absolute name) is refused the same way by every platform's package.
+TEST_F(Export, CopiedNamesAreJudgedAfterFoldingTheSameForEveryPlatform) {
+    write("dot.txt", "dot");
+    write("back.txt", "back");
+    fs::create_directories(dir / "sub");
+    write("abs.txt", "absolute");
+    const std::string absolute = path("abs.txt");
+    write("game_export_info", "> package: Game\ninclude : lua : game\n   copy : fil : ./dot.txt\n"
+                              "   copy : fil : sub/../back.txt\n   copy : fil : " + absolute + "\n");
+    logged(parse_export_info);
+    const std::vector<std::string> lines = run_export({"win", "mac", "linux"});
+    const std::string refused = " !! Won't write '" + absolute +
+                                "' into the package: an entry can't be absolute or climb out with '..'.";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), refused), 3);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("dot.txt' into"), std::string::npos) << line;
+        EXPECT_EQ(line.find("back.txt' into"), std::string::npos) << line;
+    }
+    const struct {
+        const char* suffix;
+        std::string prefix;
+    } targets[] = {{"_windows", ""}, {"_linux", ""}, {"_mac", "Game.app/Contents/MacOS/"}};
+    for (const auto& t : targets) {
+        SCOPED_TRACE(t.suffix);
+        const std::vector<ZipListing> entries = package(t.suffix);
+        ASSERT_NE(find_entry(entries, t.prefix + "dot.txt"), nullptr);
+        EXPECT_EQ(find_entry(entries, t.prefix + "dot.txt")->content, "dot");
+        ASSERT_NE(find_entry(entries, t.prefix + "back.txt"), nullptr);
+        EXPECT_EQ(find_entry(entries, t.prefix + "back.txt")->content, "back");
+        for (const ZipListing& e : entries) EXPECT_EQ(e.name.find("abs.txt"), std::string::npos) << e.name;
+    }
+    EXPECT_EQ(read("abs.txt"), "absolute");
+}
+
+// A package name is a file name: one that leads elsewhere is refused before
+// anything is written or emptied.
+TEST_F(Export, PackageNamesLeadingOutOfTheProjectAreRefusedBeforeAnyWrite) {
+    fs::create_directories(dir / "project");
+    write("evil_linux/precious.txt", "keep me");
+    write("project/game.lua", "function _init() end\n");
+    set_project("project/game.lua");
+    for (const std::string name : {"../evil", "sub/evil", "/tmp/evil", "..\\evil", ".."}) {
+        SCOPED_TRACE(name);
+        write("project/game_export_info", "> package: " + name + "\ninclude : lua : game\n");
+        set_current_dir((dir / "project").string());
+        logged(parse_export_info);
+        const std::vector<std::string> lines = run_export({"linux", "win", "mac"});
+        set_current_dir(dir.string());
+        EXPECT_EQ(lines, (std::vector<std::string>{"ERR Can't export: the package name '" + name +
+                                                   "' must be a plain file name, without folders."}));
+        EXPECT_EQ(read("evil_linux/precious.txt"), "keep me");
+        EXPECT_FALSE(exists("evil_exports"));
+        EXPECT_FALSE(exists("evil_linux.zip"));
+        EXPECT_FALSE(fs::exists("/tmp/evil_exports"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir / "project"), fs::directory_iterator()), 2);
+    }
+}
+
+// A symbolic link where a staging folder goes is replaced, and the folder it
+// points to keeps its files.
+TEST_F(Export, EmptyingStagingNeverFollowsALink) {
+    write("elsewhere/precious.txt", "keep me");
+    fs::create_directories(dir / "Game_exports");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "Game_exports/Game_linux");
+    run_export({"linux"});
+    EXPECT_EQ(read("elsewhere/precious.txt"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(dir / "Game_exports/Game_linux"));
+    EXPECT_EQ(find_entry(package("_linux"), "data.zlt")->content, read("Game_exports/Game_linux/data.zlt"));
+    EXPECT_FALSE(exists("elsewhere/data.zlt"));
+}
+
 TEST_F(Export, AMissingIconIsFindFilesErrorAndTheExportGoesOn) {
     fs::remove(dir / "icon.png");
     const std::vector<std::string> lines = run_export({"linux"});

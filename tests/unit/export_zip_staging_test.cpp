@@ -13,7 +13,8 @@
 
 namespace {
 
-constexpr unsigned libzip_file_mode = 0100666, libzip_folder_mode = 040777;
+// Nobody but the owner may change what an unpacked package holds.
+constexpr unsigned file_mode = 0100644, folder_mode = 040755;
 
 class ZipStaging : public ExportFolderTest {
 protected:
@@ -82,10 +83,18 @@ TEST_F(ZipStaging, EachItemGoesIntoTheArchiveAndTheStagingFolder) {
         ASSERT_NE(e, nullptr) << name;
         EXPECT_EQ(e->content, content) << name;
         EXPECT_EQ(e->method, 8) << name;  // deflate
-        EXPECT_EQ(e->mode, libzip_file_mode) << name;
+        EXPECT_EQ(e->mode, file_mode) << name;
+        EXPECT_EQ(e->host_system, 3) << name;
         EXPECT_EQ(read(std::string("stage/") + name), content) << name;
     }
-    EXPECT_EQ(find_entry(entries, "a/b/")->mode, libzip_folder_mode);
+    EXPECT_EQ(find_entry(entries, "a/b/")->mode, folder_mode);
+    EXPECT_EQ(find_entry(entries, "a/b/")->host_system, 3);
+    // unzip gives the same modes, even where the user's mask would allow more.
+    const CommandResult unzip =
+        run_command("cd " + shell_quoted(dir.string()) + " && mkdir x && cd x && umask 0 && unzip -q " +
+                    shell_quoted(archive()) + " && stat -c '%a %n' a/b a/b/level.dat game lib.so");
+    EXPECT_EQ(unzip.status, 0) << unzip.out;
+    EXPECT_EQ(unzip.out, "755 a/b\n644 a/b/level.dat\n644 game\n644 lib.so\n");
     EXPECT_TRUE(fs::is_directory(dir / "stage/a/b"));
     EXPECT_EQ(read("stage/copy_only"), "RUNTIME BYTES");
     EXPECT_EQ(find_entry(entries, "copy_only"), nullptr);
@@ -98,10 +107,11 @@ TEST_F(ZipStaging, NamesLeavingThePackageAreRefusedAndOthersCleaned) {
         const char* clean;  // nullptr: refused
     };
     const Case cases[] = {
-        {"/etc/passwd", nullptr}, {"../outside.txt", nullptr}, {"a/../../outside.txt", nullptr},
-        {"a\\..\\b.txt", nullptr}, {"C:/x.txt", nullptr},      {"", nullptr},
-        {"./", nullptr},           {"./a//b.txt", "a/b.txt"},   {"a\\c.txt", "a/c.txt"},
-        {"..x/y.txt", "..x/y.txt"},
+        {"/etc/passwd", nullptr},   {"../outside.txt", nullptr}, {"a/../../outside.txt", nullptr},
+        {"a/./b/../..", nullptr},   {"C:/x.txt", nullptr},       {"", nullptr},
+        {"./", nullptr},            {"a\\..\\b.txt", "b.txt"},   {"./a//b.txt", "a/b.txt"},
+        {"a\\c.txt", "a/c.txt"},    {"..x/y.txt", "..x/y.txt"},  {"./dot.txt", "dot.txt"},
+        {"sub/../back.txt", "back.txt"}, {"a/b/../../a/./d.txt", "a/d.txt"},
     };
     std::vector<std::string> expected_names;
     for (const Case& c : cases) {
@@ -139,7 +149,7 @@ TEST_F(ZipStaging, NamesLeavingThePackageAreRefusedAndOthersCleaned) {
 
 TEST_F(ZipStaging, UnreadableSourcesAreReportedNotShippedEmpty) {
     fs::create_directories(dir / "a_folder");
-    for (const std::string source : {path("missing.txt"), path("a_folder")}) {
+    for (const std::string& source : {path("missing.txt"), path("a_folder")}) {
         std::string b = base();
         const std::vector<std::string> lines = logged([&] { zip_add_copy(source, "item", b, zip.get()); });
         ASSERT_EQ(lines.size(), 3u);
@@ -223,7 +233,7 @@ TEST_F(ZipStaging, ArchiveBlocksAreUnpackedUnderTheirFolder) {
     EXPECT_EQ(lines[0], "  . SDL.framework/");
     EXPECT_EQ(lines[1], "  . SDL.framework/SDL");
     EXPECT_EQ(lines[2], "  . ../../evil");
-    EXPECT_TRUE(lines[3].starts_with(" !! Won't write 'App/Frameworks/../../evil'")) << lines[3];
+    EXPECT_TRUE(lines[3].starts_with(" !! Won't write '../../evil'")) << lines[3];
     const std::vector<ZipListing> entries = finish();
     EXPECT_EQ(zip_names(entries),
               (std::vector<std::string>{"App/Frameworks/SDL.framework/", "App/Frameworks/SDL.framework/SDL"}));

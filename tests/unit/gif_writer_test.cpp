@@ -2,8 +2,10 @@
 // files, and every other file read back by giflib and by Pillow (frame
 // count, sizes, boxes, palette, delays, transparency, looping, pixels);
 // then gif_write's checks, path and messages.
+#include <bit>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <fstream>
 #include <random>
 
@@ -52,6 +54,108 @@ struct Recording {
         std::string file;
         encode_gif(source, palette, scale, file);
         return file;
+    }
+};
+
+// A GIF file built here from the format, step by step, for comparison with
+// the writer's: codes packed from bit 0 into sub-blocks of at most 255
+// bytes, a clear code whenever the dictionary reaches 4095, and each frame
+// after the first reduced to its changed box with unchanged pixels
+// transparent. `mid_frame_clears` counts the dictionary clears inside frames.
+struct FormatGif {
+    std::string out;
+    int mid_frame_clears = 0;
+
+    FormatGif(uint32_t width, uint32_t height, uint32_t delay, const std::vector<std::string>& frames,
+              const Palette& palette) {
+        // Bits to write the palette size, 1 to 8.
+        const int d = palette.size <= 1 ? 1 : std::min(8, int(std::bit_width(unsigned(palette.size))));
+        const int transparent = (1 << d) - 1;
+        out = "GIF89a" + le16(width) + le16(height) + bytes_of({0xF0 | (d - 1), 0, 0}) +
+              colour_table(palette, 1u << d);
+        if (delay != 0) out += looping_block;
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const std::string& frame = frames[k];
+            uint32_t x0 = 0, y0 = 0, x1 = width, y1 = height;
+            if (k > 0) {
+                uint32_t top = height, left = width, right = 0, bottom = 0;
+                for (uint32_t y = 0; y < height; ++y)
+                    for (uint32_t x = 0; x < width; ++x)
+                        if (frame[y * width + x] != frames[k - 1][y * width + x]) {
+                            top = std::min(top, y);
+                            bottom = y;
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                        }
+                x0 = left, x1 = right + 1, y0 = top, y1 = bottom + 1;
+                if (x1 < x0 || y1 < y0) x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+            }
+            out += bytes_of({0x21, 0xF9, 4, 5}) + le16(delay) + bytes_of({transparent, 0});
+            out += bytes_of({0x2C}) + le16(x0) + le16(y0) + le16(x1 - x0) + le16(y1 - y0) + bytes_of({0});
+            const int m = std::max(d, 2);
+            out += char(m);
+            std::vector<int> values;
+            for (uint32_t y = y0; y < y1; ++y)
+                for (uint32_t x = x0; x < x1; ++x) {
+                    int v = uint8_t(frame[y * width + x]) % palette.size;
+                    if (k > 0 && int(uint8_t(frames[k - 1][y * width + x]) % palette.size) == v) v = transparent;
+                    values.push_back(v & ((1 << d) - 1));
+                }
+            lzw(values, m);
+        }
+        out += "\x3B";
+    }
+
+private:
+    static std::string le16(uint32_t n) { return bytes_of({int(n & 0xFF), int(n >> 8 & 0xFF)}); }
+
+    // One frame's image data: the codes, then the sub-blocks and their terminator.
+    void lzw(const std::vector<int>& values, int m) {
+        std::vector<uint8_t> bytes;
+        uint32_t partial = 0;
+        int filled = 0;
+        const auto put = [&](int code, int bits) {
+            for (int i = 0; i < bits; ++i) {
+                partial |= uint32_t(code >> i & 1) << filled;
+                if (++filled == 8) bytes.push_back(uint8_t(partial)), partial = 0, filled = 0;
+            }
+        };
+        const int clear = 1 << m, end = clear + 1;
+        std::map<std::pair<int, int>, int> dictionary;
+        int size = m + 1, next = end, prefix = -1;
+        put(clear, m + 1);
+        for (const int v : values) {
+            if (prefix < 0) {
+                prefix = v;
+                continue;
+            }
+            if (const auto found = dictionary.find({prefix, v}); found != dictionary.end()) {
+                prefix = found->second;
+                continue;
+            }
+            put(prefix, size);
+            dictionary[{prefix, v}] = ++next;
+            if (next >= 1 << size) ++size;
+            if (next == 4095) {
+                put(clear, size);
+                dictionary.clear();
+                next = end;
+                size = m + 1;
+                ++mid_frame_clears;
+            }
+            prefix = v;
+        }
+        put(prefix < 0 ? (1 << size) - 1 : prefix, size);
+        put(clear, size);
+        put(clear, size);
+        put(end, m + 1);
+        if (filled != 0) bytes.push_back(uint8_t(partial));
+        for (size_t at = 0; at < bytes.size(); at += 255) {
+            const size_t n = std::min<size_t>(255, bytes.size() - at);
+            out += char(n);
+            out.append(reinterpret_cast<const char*>(bytes.data() + at), n);
+        }
+        out += '\0';
     }
 };
 
@@ -314,6 +418,42 @@ TEST_F(GifWriterTest, WritingChecksItsInputAndNamesTheFile) {
               (std::vector<std::string>{"  . palette bit depth: 6", "  . Done writing gif file " + base + "rec.gif!"}));
     expect_decodes_to(r, installed_palette(), 2, base + "rec.gif");
     EXPECT_EQ(gif_frame_count(), 3) << "writing keeps the recording";
+}
+
+// A recording whose ring has wrapped (five captures into three slots) and
+// whose noisy first frame fills the dictionary, written by gif_write and
+// compared byte for byte with the file built from the format: oldest slot
+// first, the clear code mid-frame, sub-blocks, boxes and transparency.
+TEST_F(GifWriterTest, AWrappedNoisyRecordingIsTheFormatsBytes) {
+    const uint32_t width = 128, height = 96;
+    Surface* screen = make("screen", int(width), int(height));
+    target(screen);
+    ASSERT_TRUE(gif_new(int32_t(width), int32_t(height), 3, 0.04));
+    std::mt19937 random(7);
+    std::vector<std::string> captured;
+    for (int k = 0; k < 5; ++k) {
+        uint8_t* pixels = surface_pixels(screen);
+        if (k == 0 || k == 2) {
+            for (uint32_t i = 0; i < width * height; ++i) pixels[i] = uint8_t(random() % 40);  // 40: some wrap at 34
+        } else {
+            // A few changes inside a box, some back to what was there.
+            for (int n = 0; n < 30; ++n) pixels[(10 + random() % 20) * width + 30 + random() % 25] = uint8_t(random() % 34);
+        }
+        gif_capture(0, 0);
+        captured.emplace_back(reinterpret_cast<const char*>(pixels), width * height);
+    }
+    ASSERT_EQ(gif_frame_count(), 3);
+    const std::string path = (dir / "wrapped.gif").string();
+    EXPECT_EQ(logged([&] { gif_write(path, 1); }),
+              (std::vector<std::string>{"  . palette bit depth: 6", "  . Done writing gif file " + path + "!"}));
+    // The three newest captures, oldest first; a delay of round(0.04 × 100).
+    const FormatGif expected(width, height, 4, {captured[2], captured[3], captured[4]}, installed_palette());
+    EXPECT_GE(expected.mid_frame_clears, 1) << "the noisy frame must fill the dictionary";
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(written.size(), expected.out.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(uint8_t(written[i]), uint8_t(expected.out[i])) << "first difference at byte " << i;
 }
 
 }  // namespace

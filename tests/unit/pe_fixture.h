@@ -38,6 +38,10 @@ inline Key named(const std::string& s) { return {0, s}; }
 using ResourceMap = std::map<std::tuple<Key, Key, uint32_t>, std::string>;
 
 enum class Placement { none, last, middle };
+// Where the COFF header's symbol table pointer leads, as in unstripped
+// executables: nowhere, to the overlay's first byte, or into the resource
+// section's bytes.
+enum class Symbols { none, at_overlay, in_resources };
 
 struct ExeLayout {
     bool pe32plus = false;
@@ -46,6 +50,7 @@ struct ExeLayout {
     std::string overlay;   // bytes after the last section
     bool checksum = false; // a non-zero header checksum that the editor must keep right
     int extra_sections = 0;  // filler sections, to leave no room for another header
+    Symbols symbols = Symbols::none;
 };
 
 constexpr uint32_t file_alignment = 0x200, section_alignment = 0x1000, headers_size = 0x400;
@@ -174,8 +179,9 @@ inline std::string build(const ExeLayout& layout) {
     const uint32_t directories = o + (layout.pe32plus ? 112 : 96);
     put32(file, directories - 4, 16);
     const uint32_t table = o + optional_size;
-    uint32_t initialised = 0;
+    uint32_t initialised = 0, resource_raw = 0;
     for (size_t i = 0; i < sections.size(); ++i) {
+        if (i == resource_index) resource_raw = uint32_t(file.size());
         const size_t h = table + 40 * i;
         if (h + 40 > headers_size) return "";  // the layout asks for more sections than the headers hold
         const std::string& bytes = sections[i].bytes;
@@ -197,7 +203,12 @@ inline std::string build(const ExeLayout& layout) {
     }
     put32(file, directories + 8 * reloc_directory_field, va_of(reloc_index));
     put32(file, directories + 8 * reloc_directory_field + 4, 12);
+    const uint32_t overlay_at = uint32_t(file.size());
     file += layout.overlay;
+    if (layout.symbols != Symbols::none) {
+        put32(file, pe + 12, layout.symbols == Symbols::at_overlay ? overlay_at : resource_raw);
+        put32(file, pe + 16, 1);
+    }
     if (layout.checksum) put32(file, o + 64, 1);  // any non-zero value: the editor must recompute it
     return file;
 }
