@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 struct CommandResult {
     int status = -1;
     std::string out;
@@ -107,11 +109,14 @@ for path in sys.argv[1:]:
 
 // Reads several files in one run of Python.
 inline std::vector<PillowFile> read_with_pillow(const std::vector<std::string>& paths) {
-    const std::string script_path = testing::TempDir() + "zelto_pillow_read.py";
+    // One script file per process: test processes run side by side, and one
+    // rewriting a shared file while another's Python reads it gave no answer.
+    const std::string script_path = testing::TempDir() + "zelto_pillow_read_" + std::to_string(getpid()) + ".py";
     std::ofstream(script_path) << pillow_script;
     std::string command = "/usr/bin/python3 '" + script_path + "'";
     for (const std::string& path : paths) command += " '" + path + "'";
     const CommandResult result = run_command(command);
+    std::remove(script_path.c_str());
     std::vector<PillowFile> files;
     std::istringstream in(result.out);
     for (std::string line; std::getline(in, line);) {
