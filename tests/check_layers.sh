@@ -4,8 +4,9 @@
 # the Lua floor's helpers, whatever floor its module stands on. Fails, naming
 # the file and the include, when an include reaches upward, names a folder
 # that is no floor, or when a folder of src/ is missing from the order.
+# Usage: check_layers.sh [source folder, src/ by default]
 set -u
-cd "$(dirname "$0")/../src" || exit 2
+cd "${1:-$(dirname "$0")/../src}" || exit 2
 
 # From the ground up; the same order as ARCHITECTURE.md's floors.
 floors=(platform core files lua graphics text display input audio online tools app)

@@ -1,5 +1,5 @@
 // The watch list's maps and flags, registration, update passes and
-// unwatching. Loads go out through the table of watch_loaders.cpp.
+// unwatching. Loads go out through the find_loader hook (files/hooks.h).
 #include "files/watch.h"
 
 #include <cerrno>
