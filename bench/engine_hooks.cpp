@@ -1,5 +1,5 @@
-// This program uses the engine without its entry point: connect the core and
-// the Lua host to the layers above them before anything runs.
+// This program uses the engine without its entry point: connect every floor
+// to the floors above it before anything runs.
 #include "app/hooks.h"
 
 namespace {

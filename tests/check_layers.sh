@@ -1,33 +1,39 @@
 #!/usr/bin/env bash
-# Calls flow down: app → subsystems → core → platform. Fails, naming the
-# include, when a file reaches above its layer.
+# Every folder of src/ is one floor; a file includes only its own floor and
+# the floors below it. A binding file (*_lua.cpp, *_lua.h) may also include
+# the Lua floor's helpers, whatever floor its module stands on. Fails, naming
+# the file and the include, when an include reaches upward, names a folder
+# that is no floor, or when a folder of src/ is missing from the order.
+# Usage: check_layers.sh [source folder, src/ by default]
 set -u
-cd "$(dirname "$0")/../src" || exit 2
+cd "${1:-$(dirname "$0")/../src}" || exit 2
+
+# From the ground up; the same order as ARCHITECTURE.md's floors.
+floors=(platform core files lua graphics text display input audio online tools app)
+
+declare -A floor_of
+for i in "${!floors[@]}"; do floor_of[${floors[$i]}]=$i; done
+
 found=0
 report() { echo "$1: $2"; found=1; }
-includes() { grep -H -o '#include "[^"]*"' "$@" 2>/dev/null | sed 's/#include "\(.*\)"/\1/'; }
 
-# The platform layer uses nothing of ours above it.
-while IFS=: read -r file header; do
-  [[ $header == platform/* ]] || report "$file" "platform code includes $header"
-done < <(includes platform/*)
+for folder in */; do
+  folder=${folder%/}
+  [[ -n ${floor_of[$folder]+set} ]] || report "$folder" "folder is on no floor: add it to the order"
+done
 
-# The core's engine files use only the core and the platform (its bindings may use the host).
 while IFS=: read -r file header; do
-  [[ $file == *_lua.cpp || $file == *_lua.h ]] && continue
-  [[ $header == core/* || $header == platform/* ]] || report "$file" "core includes $header"
-done < <(includes core/*)
-
-# The Lua host knows no subsystem's bindings and nothing of the program's top.
-while IFS=: read -r file header; do
-  [[ $header == app/* ]] && report "$file" "the Lua host includes $header"
-  [[ $header == *_lua.h && $header != lua/* ]] && report "$file" "the Lua host includes the bindings $header"
-done < <(includes lua/*)
-
-# Only the program's top includes the program's top.
-while IFS=: read -r file header; do
-  [[ $file == app/* ]] && continue
-  [[ $header == app/* ]] && report "$file" "includes the program's top $header"
-done < <(includes */*)
+  folder=${file%%/*}
+  target=${header%%/*}
+  [[ -n ${floor_of[$folder]+set} ]] || continue
+  if [[ $header != */* || -z ${floor_of[$target]+set} ]]; then
+    report "$file" "includes $header, which is on no floor"
+    continue
+  fi
+  ((floor_of[$target] <= floor_of[$folder])) && continue
+  [[ ($file == *_lua.cpp || $file == *_lua.h) && $target == lua ]] && continue
+  report "$file" "includes $header: $target stands above $folder"
+done < <(grep -r -H -o '^[[:space:]]*#[[:space:]]*include[[:space:]]*"[^"]*"' --include='*.cpp' --include='*.h' . |
+         sed 's|^\./||; s|:[[:space:]]*#[[:space:]]*include[[:space:]]*"\(.*\)"$|:\1|')
 
 exit $found

@@ -10,11 +10,12 @@
 #include <iostream>
 #include <string>
 
+#include "app/sequences.h"
 #include "core/memory_chunks.h"
 #include "core/utf16.h"
+#include "display/screenshots.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
-#include "graphics/screenshots.h"
 #include "graphics/shapes.h"
 #include "graphics/surfaces.h"
 #include "text/builtin_fonts.h"
@@ -77,9 +78,9 @@ int main(int argc, char** argv) {
     const double scale = argc == 3 ? std::atof(argv[2]) : 3.0;
     new_state();
     create_chunk(1, system_chunk_name);
-    gfx_init();
+    start_graphics();
     for (const BuiltinFontText& entry : builtin_font_texts)
         draw_sheet(entry.name, std::string(argv[1]) + "/" + entry.name + ".png", scale);
-    gfx_shutdown();
+    shutdown_graphics();
     return 0;
 }

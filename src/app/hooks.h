@@ -1,9 +1,9 @@
-// Connects the core and the Lua host to the layers above them.
+// Connects every floor to the floors above it.
 //
-// The core (log, memory chunks) and the Lua host know nothing of the
-// subsystems; where they must reach upward (stopping the game on an error,
-// the error dialog's parent window, a deleted chunk's references, the table
-// of globals, the reset before a run) they call hooks that this installs.
+// A floor knows only itself and the floors below; where its work must reach
+// upward (stopping the game on an error, the console, a window's screen, a
+// resource's loader, input's records of a window, a prompt's labels) it
+// calls a hook from its own hooks.h, and this installs them all.
 #pragma once
 
 // Called once, first thing in the program (and by test programs that use

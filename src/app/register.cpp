@@ -13,6 +13,7 @@
 #include "core/system_lua.h"
 #include "core/time_lua.h"
 #include "display/present_lua.h"
+#include "display/screenshots_lua.h"
 #include "display/shader_uniforms_lua.h"
 #include "display/shader_window_lua.h"
 #include "display/window_settings_lua.h"
@@ -22,11 +23,11 @@
 #include "files/file_io_lua.h"
 #include "files/packed_project_lua.h"
 #include "files/paths_lua.h"
+#include "files/watch_lua.h"
 #include "graphics/draw_state_lua.h"
 #include "graphics/palettes_lua.h"
 #include "graphics/pixels_lua.h"
 #include "graphics/rotated_sprites_lua.h"
-#include "graphics/screenshots_lua.h"
 #include "graphics/shapes_lua.h"
 #include "graphics/sprites_lua.h"
 #include "graphics/surfaces_lua.h"
@@ -51,7 +52,6 @@
 #include "tools/export_lua.h"
 #include "tools/gif_recorder_lua.h"
 #include "tools/manual_lua.h"
-#include "tools/watch_lua.h"
 
 namespace {
 

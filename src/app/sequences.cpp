@@ -12,16 +12,19 @@
 #include "audio/audio.h"
 #include "core/log.h"
 #include "core/memory_chunks.h"
+#include "core/quit.h"
 #include "core/random.h"
 #include "core/time.h"
 #include "core/version.h"
 #include "display/present.h"
 #include "display/shader_window.h"
+#include "display/windows.h"
 #include "files/banks.h"
 #include "files/dialogs.h"
 #include "files/file_io.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
+#include "files/watch.h"
 #include "graphics/draw_state.h"
 #include "graphics/surfaces.h"
 #include "input/input.h"
@@ -30,10 +33,10 @@
 #include "online/steam.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
+#include "tools/console.h"
 #include "tools/console_keys.h"
 #include "tools/console_window.h"
 #include "tools/manual.h"
-#include "tools/watch.h"
 
 namespace {
 
@@ -62,7 +65,7 @@ void log_platform_lines(const char* exe_arg, const std::string& folder) {
 void reset_subsystems() {
     time_restart();
     stop_all_channels();
-    gfx_soft_reset(false);
+    reset_graphics(false);
     bank_delete_all();
     input_reset();
     reset_lua_state();
@@ -77,6 +80,33 @@ void reset_subsystems() {
 }  // namespace
 
 void request_reset() { reset_requested = true; }
+
+void start_graphics() {
+    if (pixel_surface()) return;
+    delete_all_windows(true);
+    init_fonts();
+    gfx_init();
+}
+
+void reset_graphics(bool all) {
+    delete_all_windows(false);
+    if (all) delete_all_fonts(false);
+    gfx_soft_reset(all);
+}
+
+void shutdown_graphics() {
+    delete_all_fonts(true);
+    delete_all_windows(true);
+    gfx_delete_surfaces();
+    shutdown_fonts();
+    gfx_shutdown();
+}
+
+void engine_game_stopped() {
+    focus_console();
+    console_write("Stopped.", false);
+    stop_all_channels();
+}
 
 void engine_reset() { reset_subsystems(); }
 
@@ -97,7 +127,7 @@ void engine_init(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     new_state();
     create_chunk(1, "_zelto_");
-    gfx_init();
+    start_graphics();
     time_init();
     input_init();
     init_audio(1.0, 1.0);
@@ -157,7 +187,7 @@ void engine_shutdown() {
     discord_shutdown();
     close_console();
     free_manual();
-    gfx_shutdown();
+    shutdown_graphics();
     input_shutdown();
     shutdown_audio();
     delete_all_chunks();

@@ -10,8 +10,8 @@
 
 #include "audio/audio.h"
 #include "core/log.h"
+#include "files/watch.h"
 #include "platform/audio_device.h"
-#include "tools/watch.h"
 
 namespace {
 

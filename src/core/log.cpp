@@ -11,6 +11,9 @@
 #include <iostream>
 #include <mutex>
 
+#include "core/hooks.h"
+#include "core/quit.h"
+
 namespace {
 
 LogHooks hooks;
@@ -74,6 +77,12 @@ void abort_exit() {
 
 void set_log_hooks(const LogHooks& installed) { hooks = installed; }
 
+void console_out(std::string_view text, bool raw) {
+    if (hooks.console_line) hooks.console_line(text, raw);
+}
+
+SDL_Window* dialog_parent_window() { return hooks.parent_window ? hooks.parent_window() : nullptr; }
+
 std::string shown_log_path() { return duplicate_path.empty() ? log_path : duplicate_path; }
 
 void error_dialog(std::string_view name, std::string_view message) {
@@ -90,7 +99,7 @@ void error_dialog(std::string_view name, std::string_view message) {
     };
     SDL_MessageBoxData box{};
     box.flags = SDL_MESSAGEBOX_ERROR | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    box.window = hooks.parent_window ? hooks.parent_window() : nullptr;
+    box.window = dialog_parent_window();
     box.title = title.c_str();
     box.message = text.c_str();
     box.numbuttons = 3;
@@ -101,7 +110,7 @@ void error_dialog(std::string_view name, std::string_view message) {
     if (answer == copy_and_open)
         set_clipboard(std::string(name) + " error\nERR " + std::string(message));
     if ((answer == copy_and_open || answer == open_folder_answer) && hooks.open_folder) hooks.open_folder(path);
-    if (hooks.request_quit) hooks.request_quit();
+    request_quit();
 }
 
 void start_log(const std::string& path) {

@@ -42,23 +42,5 @@ std::string to_hex(uint32_t value, bool whole_bytes = true, bool prefix = true);
 // so that no such text can start a line of its own or hide what follows.
 std::string escape_log_text(std::string_view text);
 
-// What the error protocol needs of the layers above the core. The program's
-// top installs these at start-up; a missing one is skipped.
-struct SDL_Window;
-struct LogHooks {
-    // Stops a running game as crashed; inside a guarded Lua call raises the
-    // text as a Lua error and does not return.
-    void (*stop_game_on_error)(const std::string& text) = nullptr;
-    void (*console_line)(const std::string& text, bool raw) = nullptr;
-    std::string (*project_title)() = nullptr;     // the error dialog's title
-    // A free path "<name>_NNN.txt" for a duplicate or crash log.
-    std::string (*free_log_path)(const std::string& name) = nullptr;
-    SDL_Window* (*parent_window)() = nullptr;     // the dialog's parent
-    void (*open_folder)(const std::string& path) = nullptr;
-    void (*request_quit)() = nullptr;
-    void (*abort)() = nullptr;                    // the shutdown sequence, then exit status 1
-};
-void set_log_hooks(const LogHooks& hooks);
-
 void set_clipboard(const std::string& text);
 std::string get_clipboard();

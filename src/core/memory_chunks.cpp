@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "core/allocation.h"
+#include "core/hooks.h"
 #include "core/log.h"
 
 namespace {

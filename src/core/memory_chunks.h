@@ -67,10 +67,6 @@ MemoryChunk* find_chunk(const std::string& name);
 // field here whenever the current state changes (null: no current chunk).
 void set_current_chunk_field(MemoryChunk** field);
 
-// Called when a chunk is deleted, so the layers above drop their references
-// to it; they point at the replacement instead (null when no chunk is left).
-using ChunkDeletedHook = void (*)(MemoryChunk* gone, MemoryChunk* replacement);
-void set_chunk_deleted_hook(ChunkDeletedHook hook);
 // Resizes the current chunk (added bytes not cleared) and rewrites every
 // region's cell when the bytes move. Refused below the end of its regions.
 bool resize_chunk(uint32_t new_size);

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/math.h"
+#include "core/quit.h"
 #include "core/time.h"
+#include "display/hooks.h"
 #include "display/present.h"
 #include "graphics/draw_state.h"
 #include "graphics/palettes.h"
@@ -19,7 +21,6 @@
 #include "graphics/shapes.h"
 #include "graphics/sprites.h"
 #include "graphics/surfaces.h"
-#include "input/input.h"
 #include "text/fonts.h"
 #include "text/print_text.h"
 
@@ -206,7 +207,7 @@ void play_boot_splash() {
         draw_boot_splash_frame(get_time());
         present_all_windows();
         end_frame();
-        input_update();
+        if (const SplashFramePump pump = splash_frame_pump()) pump();
         if (quit_requested()) break;
     }
     set_palette_vector(saved);

@@ -16,7 +16,7 @@
 #include "display/screenshots_gl.h"
 #include "display/window_modes.h"
 #include "files/file_io.h"
-#include "tools/watch.h"
+#include "files/watch.h"
 
 namespace {
 

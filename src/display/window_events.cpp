@@ -5,15 +5,15 @@
 
 #include <string>
 
+#include "core/quit.h"
+#include "display/hooks.h"
 #include "display/shader_window.h"
 #include "display/window_modes.h"
 #include "display/window_sdl.h"
 #include "display/windows.h"
+#include "files/watch.h"
 #include "graphics/draw_state.h"
-#include "input/input.h"
 #include "lua/host.h"
-#include "tools/console_window.h"
-#include "tools/watch.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void handle_window_event(const SDL_Event& event) {
         break;
     }
     case SDL_WINDOWEVENT_MOVED:
-        remember_console_position(window, event.window.data1, event.window.data2);
+        if (window_listeners().moved) window_listeners().moved(window, event.window.data1, event.window.data2);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: {
         // A reloaded script may delete the window: keep its name first.
@@ -95,6 +95,6 @@ void on_pixel_size_changed(Window* window, int32_t width, int32_t height) {
         resize_screen(trunc_to_i32(width / window->scale_x), trunc_to_i32(height / window->scale_y));
     }
     // The console keeps its own size; the game hears nothing of it.
-    if (remember_console_size(window, width, height)) return;
+    if (window_listeners().resized && window_listeners().resized(window, width, height)) return;
     call_lua_event("_window_resize", {window->name, std::to_string(width), std::to_string(height)});
 }

@@ -13,6 +13,7 @@
 
 #include "core/log.h"
 #include "core/memory_chunks.h"
+#include "display/hooks.h"
 #include "display/present.h"
 #include "display/shader_window.h"
 #include "display/window_events.h"
@@ -20,7 +21,6 @@
 #include "display/windows.h"
 #include "graphics/draw_state.h"
 #include "graphics/surfaces.h"
-#include "input/input.h"
 #include "platform/window_colour_key.h"
 
 namespace {
@@ -252,7 +252,7 @@ void recreate_window(uint32_t flag, bool remove) {
     }
     if (flags & SDL_WINDOW_OPENGL) {
         window->sdl_window = sdl;
-        input_window_recreated(window, old_id, old_sdl);
+        if (window_listeners().rebuilt) window_listeners().rebuilt(window, old_id, old_sdl);
         return;
     }
     SDL_Renderer* renderer = SDL_CreateRenderer(sdl, -1, 0);
@@ -274,7 +274,7 @@ void recreate_window(uint32_t flag, bool remove) {
     window->sdl_window = sdl;
     window->renderer = renderer;
     window->screen_texture = screen_texture;
-    input_window_recreated(window, old_id, old_sdl);
+    if (window_listeners().rebuilt) window_listeners().rebuilt(window, old_id, old_sdl);
     if (window->overlay)
         window->overlay_texture = make_window_texture(renderer, window->overlay->width, window->overlay->height, true);
 

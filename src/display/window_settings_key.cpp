@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "display/present.h"
+#include "display/screenshots.h"
 #include "display/window_modes.h"
 #include "display/window_sdl.h"
 #include "display/window_settings.h"
 #include "graphics/palettes.h"
-#include "graphics/screenshots.h"
 #include "graphics/surfaces.h"
 #include "platform/window_colour_key.h"
 

@@ -15,13 +15,13 @@
 
 #include "core/log.h"
 #include "display/boot_splash.h"
+#include "display/hooks.h"
 #include "display/shader_window.h"
 #include "display/window_modes.h"
 #include "display/window_parent.h"
 #include "display/window_sdl.h"
 #include "graphics/draw_state.h"
 #include "graphics/surfaces.h"
-#include "input/input.h"
 #include "lua/host.h"
 
 namespace {
@@ -130,7 +130,7 @@ bool register_window(std::unique_ptr<Window> window, const std::string& smode) {
     set_screen_mode(smode, record->scale_x, record->scale_y);
     // A "resize" screen raises _window_resize just above, and the game may
     // delete or replace the window there: `record` is then gone.
-    if (find_window(name) == record) input_window_created(record);
+    if (find_window(name) == record && window_listeners().created) window_listeners().created(record);
     log_info("Created new window '" + name + "'.");
     if (!first_window_shown) {
         first_window_shown = true;
@@ -256,7 +256,7 @@ void delete_all_windows(bool all) {
 void destroy_window(std::unique_ptr<Window> window) {
     if (!window) return;
     log_info("Deleting window '" + window->name + "'.");
-    input_window_destroyed(window.get());
+    if (window_listeners().destroyed) window_listeners().destroyed(window.get());
     forget_window_refs(window.get());
     clear_forgotten_refs();
     if (window->screen) {

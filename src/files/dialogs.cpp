@@ -10,10 +10,10 @@
 #include <mutex>
 #include <new>
 
+#include "core/hooks.h"
 #include "core/log.h"
-#include "display/window_parent.h"
+#include "files/hooks.h"
 #include "files/paths.h"
-#include "lua/host.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ std::vector<FileDialogFilter> parse_dialog_filters(const std::string& exts) {
 
 void open_file_dialog(const std::string& type, const std::string& exts, const std::string& dir, bool multiple,
                       const std::string& title, const std::string& accept, const std::string& cancel) {
-    SDL_Window* parent = current_parent_window();
+    SDL_Window* parent = dialog_parent_window();
     if (!parent) {
         log_error("You need a window to create a file dialog.");
         return;
@@ -141,5 +141,7 @@ void deliver_dialog_answer() {
     std::vector<std::string> paths;
     // An answer belongs to the run that asked: once that run has ended the
     // game hears nothing more of it.
-    if (take_dialog_answer(&paths) && lua_run_status(nullptr)) call_askfile_callback(paths);
+    const FilesHooks& hooks = files_hooks();
+    if (take_dialog_answer(&paths) && hooks.game_running && hooks.game_running(nullptr) && hooks.dialog_answered)
+        hooks.dialog_answered(paths);
 }

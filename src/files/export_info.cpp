@@ -5,10 +5,10 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/hooks.h"
 #include "core/log.h"
 #include "files/file_io.h"
 #include "files/packed_project.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void read_info_line(std::string_view line) {
     else if (key == "dev") set_title_dev(nullptr, &text);
     else if (key == "package") package_name = text;
     else if (key == "icon") icon_path = text;
-    else console_write("Unrecognized info in export info: " + key + " (did you mean title, dev, package or icon?)", false);
+    else console_out("Unrecognized info in export info: " + key + " (did you mean title, dev, package or icon?)", false);
     entries.push_back({key + ": " + text, export_action::info, export_no_type, false});
 }
 

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/hooks.h"
 #include "core/log.h"
 #include "files/dat_archive.h"
 #include "platform/glob.h"
 #include "platform/opener.h"
-#include "tools/console.h"
 
 namespace {
 
@@ -83,13 +83,13 @@ std::vector<std::string> list_dir(const std::string& folder, bool quiet) {
     std::vector<std::string> names;
     if (!glob_folder(folder, "*", names)) {
         log_warning("Couldn't list files in directory.");
-        console_write("Couldn't list files in directory.", false);
+        console_out("Couldn't list files in directory.", false);
         return {};
     }
     if (!quiet) {
         std::string listing;
         for (const std::string& name : names) listing += name + "   ";
-        console_write(listing, false);
+        console_out(listing, false);
     }
     return names;
 }
@@ -98,7 +98,7 @@ std::vector<std::string> list_dir(const std::string& folder, bool quiet) {
 
 std::string current_dir_text() {
     const std::string text = relative_to_working_dir(get_current_dir(), false);
-    console_write("Directory: " + text, false);
+    console_out("Directory: " + text, false);
     return text;
 }
 
@@ -107,7 +107,7 @@ std::string change_dir(const std::string& path) {
     if (!names_folder(target)) {
         const std::string from = relative_to_working_dir(get_current_dir(), false);
         log_info("Directory '" + path + "' not found from " + from);
-        console_write("Directory not found.", false);
+        console_out("Directory not found.", false);
         return from;
     }
     set_current_dir(target);
@@ -128,11 +128,11 @@ std::vector<std::string> list_path(const std::string& path_in, bool quiet) {
     const std::string path = native_path(path_in);
     const std::string folder = path.empty() || is_absolute_path(path) ? path : get_current_dir() + path;
     if (names_folder(folder)) {
-        if (!quiet) console_write("Directory: " + relative_to_working_dir(folder, true), false);
+        if (!quiet) console_out("Directory: " + relative_to_working_dir(folder, true), false);
         return list_dir(folder, quiet);
     }
     log_info("Directory '" + path_in + "' not found from " + relative_to_working_dir(get_current_dir(), false));
-    if (!quiet) console_write("Directory not found.", false);
+    if (!quiet) console_out("Directory not found.", false);
     return {};
 }
 

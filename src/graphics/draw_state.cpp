@@ -8,7 +8,7 @@
 #include "core/allocation.h"
 #include "core/log.h"
 #include "core/memory_chunks.h"
-#include "display/windows.h"
+#include "graphics/hooks.h"
 #include "graphics/surfaces.h"
 
 namespace {
@@ -232,7 +232,7 @@ void set_pal_entry(uint8_t c, uint8_t c2, bool screen) {
         return;
     }
     if (!current->window) return;
-    if (uint8_t* map = window_screen_palette_map(current->window)) map[c] = c2;
+    if (uint8_t* map = screen_palette_map_of_window(current->window)) map[c] = c2;
 }
 
 void set_pal_table(const std::vector<std::pair<uint8_t, uint8_t>>& map, bool screen) {
@@ -241,7 +241,7 @@ void set_pal_table(const std::vector<std::pair<uint8_t, uint8_t>>& map, bool scr
 
 void reset_pal() {
     DrawState& s = *current;
-    uint8_t* screen_map = s.window ? window_screen_palette_map(s.window) : nullptr;
+    uint8_t* screen_map = s.window ? screen_palette_map_of_window(s.window) : nullptr;
     for (int c = 0; c < 256; ++c) {
         s.palette_map[c] = uint8_t(c);
         if (screen_map) screen_map[c] = uint8_t(c);

@@ -7,12 +7,12 @@
 #include <unordered_set>
 
 #include "core/log.h"
-#include "display/windows.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
+#include "files/watch.h"
+#include "graphics/hooks.h"
 #include "graphics/palette_presets.h"
 #include "graphics/png_image.h"
-#include "tools/watch.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ uint16_t set_palette(const uint32_t* colors, uint16_t count) {
             palette.darkest = uint8_t(i);
         }
     }
-    refresh_window_palettes();
+    notify_palette_changed();
     return size;
 }
 

@@ -7,11 +7,11 @@
 #include "core/log.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
+#include "files/watch.h"
 #include "graphics/draw_state.h"
 #include "graphics/palettes.h"
 #include "graphics/png_image.h"
 #include "graphics/surfaces.h"
-#include "tools/watch.h"
 
 namespace {
 

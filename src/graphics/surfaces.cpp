@@ -8,12 +8,11 @@
 
 #include "core/allocation.h"
 #include "core/log.h"
-#include "display/windows.h"
+#include "files/watch.h"
 #include "graphics/draw_state.h"
+#include "graphics/hooks.h"
 #include "graphics/palettes.h"
 #include "graphics/pixels.h"
-#include "text/fonts.h"
-#include "tools/watch.h"
 
 namespace {
 
@@ -211,13 +210,13 @@ void set_target(const std::string& name) {
 
 void reset_target() {
     DrawState& s = *current_state();
-    s.target = s.window ? window_screen(s.window) : the_pixel_surface;
+    s.target = s.window ? screen_of_window(s.window) : the_pixel_surface;
     reset_clip();
 }
 
 bool target_is_screen() {
     const DrawState& s = *current_state();
-    return s.window && s.target == window_screen(s.window);
+    return s.window && s.target == screen_of_window(s.window);
 }
 
 std::string get_target_name() {
@@ -236,9 +235,7 @@ void get_target_size(int32_t* width, int32_t* height) {
 
 void gfx_init() {
     if (gfx_initialized) return;
-    delete_all_windows(true);
     registry.clear();
-    init_fonts();
     set_palette(default_palette, 34);
 
     DrawState& s = *current_state();
@@ -258,7 +255,7 @@ void gfx_init() {
     the_pixel_surface = pixel;
 
     if (s.window) {
-        if (Surface* screen = window_screen(s.window)) {
+        if (Surface* screen = screen_of_window(s.window)) {
             s.target = screen;
             reset_clip();
         }
@@ -272,20 +269,16 @@ void gfx_init() {
 }
 
 void gfx_soft_reset(bool all) {
-    delete_all_windows(false);
     if (!all) {
         for (const std::string& name : registered_names(true)) delete_surface(name);
     } else {
-        delete_all_fonts(false);
         for (const std::string& name : registered_names(false)) delete_surface(name);
     }
     reset_clip();
     reset_drawing_settings();
 }
 
-void gfx_shutdown() {
-    delete_all_fonts(true);
-    delete_all_windows(true);
+void gfx_delete_surfaces() {
     while (!registry.empty()) {
         const std::string name = registry.begin()->first;
         // Every window is gone, so no surface is an overlay any more.
@@ -298,7 +291,9 @@ void gfx_shutdown() {
         delete the_pixel_surface;
         the_pixel_surface = nullptr;
     }
-    shutdown_fonts();
+}
+
+void gfx_shutdown() {
     free_current_blend_table();
     gfx_initialized = false;
     log_info("GFX system shut down.");

@@ -92,9 +92,13 @@ void get_target_size(int32_t* width, int32_t* height);
 
 // --- start-up, reset, shutdown -------------------------------------------
 
+// Windows and fonts start, reset and end around these: the program's top
+// composes the whole sequences (src/app/sequences.cpp).
 void gfx_init();
-// Deletes the non-persistent windows and the surfaces that were draw
-// targets, and resets the current draw state; with all set, every surface
-// and font goes.
+// Deletes the surfaces that were draw targets, and resets the current draw
+// state; with all set, every surface goes.
 void gfx_soft_reset(bool all);
+// Shutdown, once every window is gone: deletes every surface and the
+// one-pixel fallback.
+void gfx_delete_surfaces();
 void gfx_shutdown();

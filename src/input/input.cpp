@@ -1,6 +1,6 @@
 // The input module's contact with the sequences and the window system:
 // start-up, the per-frame update with its event pump, reset, shutdown, the
-// window hooks and the quit flag.
+// window hooks.
 #include "input/input.h"
 
 #include <SDL.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/log.h"
+#include "core/quit.h"
 #include "display/present.h"
 #include "display/window_events.h"
 #include "display/window_modes.h"
@@ -26,7 +27,6 @@
 namespace {
 
 bool initialized = false;
-bool quit_flag = false;
 
 // The motion of the frame: every motion event's amounts, credited to the
 // window of the last one.
@@ -177,7 +177,7 @@ void input_update() {
     FrameMotion motion;
     pump_events(motion);
     apply_motion(motion);
-    if (quit_flag) return;
+    if (quit_requested()) return;
     int length = 0;
     const KeyboardState keyboard{SDL_GetKeyboardState(&length), length};
     count_calibration_frames();
@@ -193,7 +193,7 @@ void input_reset() {
     set_cursor_visible(true);
     set_mouse_lock(0);
     clear_assigned_flags();
-    quit_flag = false;
+    cancel_quit();
 }
 
 void input_shutdown() {
@@ -204,14 +204,6 @@ void input_shutdown() {
     log_info("Input system shut down.");
 }
 
-void request_quit() {
-    quit_flag = true;
-    log_info("Quitting required.");
-}
-
-bool quit_requested() { return quit_flag; }
-
-void cancel_quit() { quit_flag = false; }
 
 void input_window_created(Window* window) {
     move_windowless_text_catch(window);

@@ -1,4 +1,4 @@
-// Input: the event pump, the quit flag and (later) players and buttons.
+// Input: the event pump and (later) players and buttons.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,6 @@ void input_init();
 void input_update();
 void input_reset();
 void input_shutdown();
-
-// Sets the quit flag; writes "Quitting required." on every call.
-void request_quit();
-bool quit_requested();
-// Withdraws a quit request: a crashed game that the watch list resumed goes on.
-void cancel_quit();
 
 // A window was just registered / is about to be freed.
 void input_window_created(Window* window);

@@ -1,6 +1,7 @@
 // Lua bindings of the quit flag.
 #include "input/input_lua.h"
 
+#include "core/quit.h"
 #include "input/input.h"
 
 int l_quit(lua_State*) {

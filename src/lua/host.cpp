@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "audio/audio.h"
+#include "core/hooks.h"
 #include "core/log.h"
+#include "core/quit.h"
 #include "core/time.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
-#include "input/input.h"
+#include "files/watch.h"
+#include "lua/hooks.h"
 #include "lua/nesting.h"
-#include "tools/console.h"
-#include "tools/console_window.h"
-#include "tools/watch.h"
 
 namespace {
 
@@ -342,9 +341,7 @@ void stop_program(bool crashed) {
     if (!host.running) return;
     host.running = false;
     host.crashed = crashed;
-    focus_console();
-    console_write("Stopped.", false);
-    stop_all_channels();
+    if (host_hooks.game_stopped) host_hooks.game_stopped();
     if (crashed) {
         duplicate_log("crash_log");
         request_quit();
@@ -362,7 +359,7 @@ void stop_on_error(const std::string& text) {
 void resume_program() {
     host.running = true;
     host.crashed = false;
-    console_write("Resuming...", false);
+    console_out("Resuming...", false);
 }
 
 void set_main_script(const std::string& path) {
@@ -381,7 +378,7 @@ void run_main_script() {
     }
     if (host_hooks.reset_before_run) host_hooks.reset_before_run();
     log_info("Running...");
-    console_write("Running...", false);
+    console_out("Running...", false);
     lua_State* L = host.L;
     if (!L) return;
     host.running_files.push_back(host.main_script);

@@ -11,15 +11,6 @@
 // The marker a non-crash stop raises through running Lua code.
 inline constexpr const char* stop_marker = "STOP_5709_STOP";
 
-// What the host needs of the program's top, installed at start-up.
-struct LuaHostHooks {
-    // The sandbox prelude and every engine global, into a fresh state.
-    void (*install_globals)(lua_State* L) = nullptr;
-    // The reset sequence that comes before every run of the main script.
-    void (*reset_before_run)() = nullptr;
-};
-void set_lua_host_hooks(const LuaHostHooks& hooks);
-
 void set_exe_args(int argc, char** argv);
 void create_lua_state();
 void close_lua_state();

@@ -1,8 +1,8 @@
 // Reload keys of font files, registered with the watch list.
 #include "text/font_loaders.h"
 
+#include "files/watch.h"
 #include "text/fonts.h"
-#include "tools/watch.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "core/log.h"
+#include "files/watch.h"
 #include "graphics/draw_state.h"
 #include "text/builtin_fonts.h"
 #include "text/freetype_errors.h"
 #include "text/glyph_table.h"
 #include "text/print_effects.h"
-#include "tools/watch.h"
 
 namespace {
 

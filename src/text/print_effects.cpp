@@ -13,9 +13,9 @@
 #include "graphics/draw_state.h"
 #include "graphics/sprites.h"
 #include "graphics/surfaces.h"
-#include "input/labels.h"
 #include "lua/host.h"
 #include "text/fonts.h"
+#include "text/hooks.h"
 #include "text/print_text.h"
 
 PrintEffectState print_effect_state;
@@ -154,7 +154,7 @@ void spr_effect(const TagArgs& args, int32_t& x, int32_t y, const Font* font) {
 }
 
 std::u16string button_label_of(const TagArgs& args) {
-    return button_label(to_utf8(args.at(1)), args.count >= 2 ? args.integer(2) : 0,
+    return provided_button_label(to_utf8(args.at(1)), args.count >= 2 ? args.integer(2) : 0,
                         args.count >= 3 ? args.integer(3) : -1, args.count >= 4 ? args.integer(4) : -1, true);
 }
 

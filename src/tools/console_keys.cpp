@@ -8,13 +8,13 @@
 #include "core/math.h"
 #include "core/time.h"
 #include "core/utf16.h"
+#include "files/watch.h"
 #include "input/players.h"
 #include "input/text_input.h"
 #include "lua/host.h"
 #include "tools/console.h"
 #include "tools/console_state.h"
 #include "tools/console_window.h"
-#include "tools/watch.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "core/memory_chunks.h"
+#include "core/quit.h"
 #include "core/time.h"
 #include "core/utf16.h"
 #include "core/version.h"
@@ -21,7 +22,6 @@
 #include "graphics/pixels.h"
 #include "graphics/sprite_grid.h"
 #include "graphics/surfaces.h"
-#include "input/input.h"
 #include "input/text_input.h"
 #include "text/fonts.h"
 #include "tools/console.h"

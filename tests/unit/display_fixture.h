@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/quit.h"
 #include "display/windows.h"
 #include "graphics/palettes.h"
 #include "graphics_fixture.h"

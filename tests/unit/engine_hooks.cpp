@@ -1,5 +1,5 @@
-// This program uses the engine without its entry point: connect the core and
-// the Lua host to the layers above them before anything runs. Its windows
+// This program uses the engine without its entry point: connect every floor
+// to the floors above it before anything runs. Its windows
 // are only drawn into: none plays the boot splash (the game tests show it).
 #include "app/hooks.h"
 #include "display/windows.h"

@@ -1,5 +1,5 @@
 // A graphics test's world: a draw state, the system chunk current, graphics
-// started once per process, and every drawing setting at its reset value.
+// started (with its windows and fonts) once per process, and every drawing setting at its reset value.
 // Surfaces a test registers are deleted afterwards.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/sequences.h"
 #include "core/memory_chunks.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
@@ -23,7 +24,7 @@ protected:
         select_chunk(system_chunk_name);
         if (!pixel_surface()) {
             ::testing::internal::CaptureStdout();
-            gfx_init();
+            start_graphics();
             ::testing::internal::GetCapturedStdout();
         }
         reset_target();

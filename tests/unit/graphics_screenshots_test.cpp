@@ -3,7 +3,7 @@
 // and the indexed PNG it encodes.
 #include <lodepng.h>
 
-#include "graphics/screenshots.h"
+#include "display/screenshots.h"
 #include "graphics_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // parameter parsers, and packed listings (outside bytes: fuzzed).
 #include <gtest/gtest.h>
 
+#include "files/watch.h"
+#include "files/watch_keys.h"
 #include "fuzz.h"
-#include "tools/watch.h"
-#include "tools/watch_keys.h"
 
 namespace {
 

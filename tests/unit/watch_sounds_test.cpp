@@ -5,7 +5,7 @@
 
 #include "audio_fixture.h"
 #include "files/paths.h"
-#include "tools/watch.h"
+#include "files/watch.h"
 
 using namespace audio_test;
 

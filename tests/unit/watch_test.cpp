@@ -17,9 +17,9 @@
 #include "files/packed_project.h"
 #include "files/packed_project_format.h"
 #include "files/paths.h"
+#include "files/watch.h"
+#include "files/watch_keys.h"
 #include "lua/host.h"
-#include "tools/watch.h"
-#include "tools/watch_keys.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Lua binding of surface screenshots.
-#include "graphics/screenshots_lua.h"
+#include "display/screenshots_lua.h"
 
-#include "graphics/screenshots.h"
+#include "display/screenshots.h"
 #include "lua/args.h"
 
 // srfshot(file) | srfshot(file, scale [, through shader]) |

@@ -1,8 +1,8 @@
 // The dispatch of reloads: each resource type's loader, reached through one
-// small adapter that turns the key's texts into the loader's arguments. The
-// watch list knows the loaders' entry points and nothing else of their
-// subsystems.
-#include "tools/watch_loaders.h"
+// small adapter that turns the key's texts into the loader's arguments. This
+// is the only place that knows the loaders' entry points; the watch list
+// reaches them through its find_loader hook.
+#include "app/watch_loaders.h"
 
 #include "audio/sounds.h"
 #include "display/shader_window.h"

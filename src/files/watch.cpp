@@ -1,6 +1,6 @@
 // The watch list's maps and flags, registration, update passes and
-// unwatching. Loads go out through the table of watch_loaders.cpp.
-#include "tools/watch.h"
+// unwatching. Loads go out through the find_loader hook (files/hooks.h).
+#include "files/watch.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,16 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/hooks.h"
 #include "core/log.h"
+#include "core/quit.h"
 #include "files/file_io.h"
+#include "files/hooks.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
-#include "input/input.h"
-#include "lua/host.h"
+#include "files/watch_keys.h"
 #include "platform/glob.h"
-#include "tools/console.h"
-#include "tools/watch_keys.h"
-#include "tools/watch_loaders.h"
 
 namespace {
 
@@ -156,9 +155,9 @@ void watch_reload(const std::string& path, const std::string& name, const std::s
     if (!quiet) {
         const std::string line = "Detected change on " + path + ", reloading resource.";
         log_info(line);
-        console_write(line, true);
+        console_out(line, true);
     }
-    const ResourceLoader load = find_resource_loader(type);
+    const ResourceLoader load = files_hooks().find_loader ? files_hooks().find_loader(type) : nullptr;
     if (!load) return;
     const ReloadRequest request{path, name, parameters, key, keep};
     keys_reloading.push_back(key);
@@ -168,7 +167,7 @@ void watch_reload(const std::string& path, const std::string& name, const std::s
 
 void watch_update(bool automatic) {
     bool crashed = false;
-    const bool running = lua_run_status(&crashed);
+    const bool running = files_hooks().game_running && files_hooks().game_running(&crashed);
     if (automatic && (!automatic_reload || !(running || crashed))) return;
     pass_running = true;
     reload_counter = 0;
@@ -182,8 +181,8 @@ void watch_update(bool automatic) {
         watch_path(key, type, 1, false);
     }
     if (crashed && reload_counter > 0) {
-        console_write("Attempting resume.", false);
-        resume_program();
+        console_out("Attempting resume.", false);
+        if (files_hooks().resume_game) files_hooks().resume_game();
         // The crash asked the program to quit; a game brought back must go
         // on running instead of ending with this frame.
         cancel_quit();
@@ -218,5 +217,5 @@ bool set_watch_registering(bool on) { return std::exchange(registering, on); }
 
 void toggle_watch_auto_update() {
     automatic_reload = !automatic_reload;
-    console_write(automatic_reload ? "Enabled watch auto-update." : "Disabled watch auto-update.", false);
+    console_out(automatic_reload ? "Enabled watch auto-update." : "Disabled watch auto-update.", false);
 }

@@ -1,8 +1,8 @@
 // Reload keys, their parameter texts and packed listings.
-#include "tools/watch_keys.h"
+#include "files/watch_keys.h"
 
 #include "core/loose_numbers.h"
-#include "tools/watch.h"
+#include "files/watch.h"
 
 ReloadKey split_reload_key(std::string_view key) {
     ReloadKey split;

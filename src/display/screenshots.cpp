@@ -2,7 +2,7 @@
 // source column of every image column is worked out once, and each row then
 // reads one source row through a 256-entry table (screen palette map and the
 // palette size folded together).
-#include "graphics/screenshots.h"
+#include "display/screenshots.h"
 
 #include <SDL.h>
 #include <lodepng.h>

@@ -1,11 +1,11 @@
 // Lua bindings of the watch list.
-#include "tools/watch_lua.h"
+#include "files/watch_lua.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "files/watch.h"
 #include "lua/args.h"
-#include "tools/watch.h"
 
 // watch() runs a pass | watch(on) sets registering and returns the previous
 // value | watch(pattern [, act]) watches files for the game's callback: act

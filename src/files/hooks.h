@@ -1,0 +1,37 @@
+// What files need of the floors above them, installed by the program's top
+// at start-up. A missing one is skipped.
+//
+// The watch list lives here, but what it loads belongs to every floor above:
+// the one table from a resource type to its loader is the top's, handed in
+// as find_loader.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "files/watch.h"
+
+// One load, as the watch list hands it over: copies of the texts, so that a
+// loader changing the watch list never changes what it was given.
+struct ReloadRequest {
+    std::string path;
+    std::string name;
+    std::string parameters;
+    std::string key;
+    bool keep = false;  // sounds: leave an already loaded sound of that name in place
+};
+
+using ResourceLoader = void (*)(const ReloadRequest& request);
+
+struct FilesHooks {
+    // The loader of a resource type; null for a letter that loads nothing.
+    ResourceLoader (*find_loader)(ResourceType type) = nullptr;
+    // Whether a game is running; with crashed, whether the last one crashed.
+    bool (*game_running)(bool* crashed) = nullptr;
+    // Brings a crashed game back after a watch pass reloaded something.
+    void (*resume_game)() = nullptr;
+    // A file dialog's answer, for a game still running.
+    void (*dialog_answered)(const std::vector<std::string>& paths) = nullptr;
+};
+void set_files_hooks(const FilesHooks& hooks);
+const FilesHooks& files_hooks();
