@@ -2,7 +2,10 @@
 // memory and never looked for on disk, even when decoding it fails.
 #include "audio/sound_decoders.h"
 
+#include <cerrno>
+
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "platform/audio_device.h"
@@ -12,13 +15,17 @@
 
 namespace {
 
+std::string limit_reason() { return "its samples would be " + over_budget_text() + "."; }
+
 std::string ogg_reason(long result) {
+    if (result == ogg_error_limit) return limit_reason();
     return result == ogg_error_memory ? "Couldn't allocate sufficient memory." : "Error with format.";
 }
 
 bool decode_ogg(const std::string& bytes, SampleBuffer& out, std::string& reason) {
     OggSamples decoded;
-    const long frames = decode_ogg_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded);
+    const long frames =
+        decode_ogg_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded, game_read_limit());
     if (frames <= 0) {
         reason = ogg_reason(frames);
         return false;
@@ -44,8 +51,8 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
         return false;
     case SoundFormat::ogg: {
         std::string bytes;
-        if (read_whole_file(file, bytes) != 0) {
-            reason = "Could not read the file.";
+        if (const int error = read_whole_file(file, bytes, game_read_limit())) {
+            reason = error == EFBIG ? "the file would be " + over_budget_text() + "." : "Could not read the file.";
         } else if (decode_ogg(bytes, out, reason)) {
             return true;
         }
@@ -54,11 +61,12 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
     }
     case SoundFormat::mp3: {
         Mp3Samples decoded;
-        if (decode_mp3_path(file, decoded) == 0) {
+        const int result = decode_mp3_path(file, decoded, game_read_limit());
+        if (result == 0) {
             take_mp3(decoded, out);
             return true;
         }
-        message = "Failed to load MP3 file '" + path + "'.";
+        message = "Failed to load MP3 file '" + path + "'" + (result == mp3_error_limit ? ": " + limit_reason() : ".");
         return false;
     }
     }
@@ -82,9 +90,9 @@ bool decode_sound_bytes(SoundFormat format, const std::string& bytes, SampleBuff
         return decode_ogg(bytes, out, reason);
     case SoundFormat::mp3: {
         Mp3Samples decoded;
-        const int result = decode_mp3_bytes(data, bytes.size(), decoded);
+        const int result = decode_mp3_bytes(data, bytes.size(), decoded, game_read_limit());
         if (result != 0) {
-            reason = "error code " + std::to_string(result);
+            reason = result == mp3_error_limit ? limit_reason() : "error code " + std::to_string(result);
             return false;
         }
         take_mp3(decoded, out);

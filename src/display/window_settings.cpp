@@ -17,7 +17,7 @@ namespace {
 // another window shows it too).
 void release_overlay(Window* window) {
     unprotect_overlay(window);
-    if (window->overlay_texture) SDL_DestroyTexture(window->overlay_texture);
+    if (window->overlay_texture) destroy_window_texture(window->overlay_texture);
     window->overlay = nullptr;
     window->overlay_texture = nullptr;
 }

@@ -17,6 +17,7 @@ struct GameRun {
     int exit_status = -1;  // -1 when the runtime was killed or did not exit normally
     bool timed_out = false;
     bool killed = false;   // ended by kill_when
+    long peak_kb = -1;     // the runtime's peak resident memory in KiB when it exited by itself
     std::string out;       // standard output
     std::string log;       // "log.txt", empty when missing
 };
