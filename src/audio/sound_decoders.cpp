@@ -46,7 +46,7 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
     std::string reason;
     switch (format) {
     case SoundFormat::wav:
-        if (load_wav_path(file, out, reason)) return true;
+        if (load_wav_path(file, out, reason, game_read_limit())) return true;
         message = "Failed to load WAV file '" + path + "': " + reason;
         return false;
     case SoundFormat::ogg: {

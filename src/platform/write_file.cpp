@@ -98,6 +98,16 @@ int create_temporary(const std::string& folder, const std::string& prefix, mode_
 
 }  // namespace
 
+int file_writable(const std::string& path) {
+    const std::string target = final_target(path);
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) return EISDIR;
+        return access(target.c_str(), W_OK) == 0 ? 0 : errno;
+    }
+    return access(folder_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
+
 int write_whole_file(const std::string& path, std::string_view bytes, bool* opened) {
     if (opened) *opened = false;
     const std::string target = final_target(path);

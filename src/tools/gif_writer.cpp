@@ -317,6 +317,12 @@ void gif_write(const std::string& path, uint32_t scale) {
     std::string given = path, extension = ".gif";
     std::string resolved = find_file_ext(given, extension, true);
     if (resolved.size() <= 3 || !resolved.ends_with(".gif")) resolved += ".gif";
+    // Asked before the work, which must not touch the file: the old
+    // recording stays whole until the new one replaces it.
+    if (file_writable(resolved) != 0) {
+        log_warning("Failed to create gif file.");
+        return;
+    }
     const Palette& palette = installed_palette();
     log_info("palette bit depth: " + std::to_string(gif_palette_depth(palette.size)));
 

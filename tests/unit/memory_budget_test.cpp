@@ -1,0 +1,344 @@
+// The memory budget: its setting and default, what takes from it and gives
+// back, and the readers of outside bytes fuzzed from size bombs (headers
+// declaring more than the budget, short files decoding to far more) with
+// allocations beyond the budget fatal under AddressSanitizer.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "allocation_limit.h"
+#include "audio/sound_decoders.h"
+#include "audio_fixture.h"
+#include "core/memory_budget.h"
+#include "core/memory_chunks.h"
+#include "files/file_io.h"
+#include "fuzz.h"
+#include "graphics/draw_state.h"
+#include "graphics/png_image.h"
+#include "log_capture.h"
+#include "platform/audio_samples.h"
+#include "platform/read_file.h"
+#include "platform/write_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t mib = uint64_t(1) << 20;
+
+// The call's result, its log lines dropped.
+template <typename Call>
+auto quietly(Call call) {
+    ::testing::internal::CaptureStdout();
+    auto result = call();
+    ::testing::internal::GetCapturedStdout();
+    return result;
+}
+
+// Sets a budget for the test and puts the process's back afterwards.
+class BudgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = memory_budget();
+        leave(64 * mib);
+    }
+    // A budget with `bytes` left beyond what the process holds already.
+    static void leave(uint64_t bytes) { set_memory_budget(memory_budget() - memory_budget_left() + bytes); }
+    void TearDown() override { set_memory_budget(saved); }
+    uint64_t saved = 0;
+};
+
+TEST(BudgetSetting, ParsesBytesWithAnOptionalBinarySuffix) {
+    const struct {
+        const char* text;
+        uint64_t bytes;  // 0: not a size
+    } cases[] = {
+        {"4096", 4096},           {"64M", 64 * mib},       {"64m", 64 * mib},
+        {"3k", 3072},             {"2G", 2048 * mib},      {"", 0},
+        {"M", 0},                 {"-5", 0},               {"12MB", 0},
+        {"1.5G", 0},              {"99999999999999999999", 0}, {"17179869184G", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(parse_budget_setting(c.text), c.bytes) << c.text;
+    EXPECT_EQ(parse_budget_setting(nullptr), 0u);
+}
+
+TEST(BudgetSetting, DefaultsToHalfTheMemoryAndOfTheAddressSpaceLimit) {
+    const struct {
+        uint64_t physical, address_space, budget;
+    } cases[] = {
+        {16 * mib, 0, 8 * mib},           // no limit: half the memory
+        {16 * mib, 8 * mib, 4 * mib},     // a tighter address space
+        {16 * mib, 64 * mib, 8 * mib},    // a looser one changes nothing
+        {0, 10 * mib, 5 * mib},           // the memory unknown
+        {0, 0, 0},                        // nothing known: no limit
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(default_memory_budget(c.physical, c.address_space), c.budget)
+            << c.physical << " " << c.address_space;
+}
+
+TEST_F(BudgetTest, TakesWhatFitsAndGivesItBack) {
+    const uint64_t left = memory_budget_left();
+    ASSERT_EQ(left, 64 * mib);
+    EXPECT_FALSE(take_budget(left + 1));
+    EXPECT_EQ(memory_budget_left(), left) << "a refusal takes nothing";
+    {
+        BudgetHold hold;
+        EXPECT_TRUE(hold.take(40 * mib));
+        EXPECT_FALSE(hold.take(40 * mib));
+        EXPECT_EQ(hold.bytes, 40 * mib);
+        BudgetHold moved = std::move(hold);
+        EXPECT_EQ(hold.bytes, 0u);
+        EXPECT_EQ(memory_budget_left(), 24 * mib);
+    }
+    EXPECT_EQ(memory_budget_left(), left) << "the hold gives its bytes back";
+    EXPECT_TRUE(take_budget(left));
+    EXPECT_EQ(memory_budget_left(), 0u);
+    give_back_budget(left);
+    EXPECT_EQ(memory_budget_left(), left);
+}
+
+// Chunks take their bytes when made and grown, and give them back when
+// shrunk and deleted; a refusal names the call, the size and what is left.
+TEST_F(BudgetTest, ChunksTakeTheirBytes) {
+    if (!current_state()) new_state();
+    if (!find_chunk("home")) create_chunk(1, "home");
+    const uint64_t left = memory_budget_left();
+    ASSERT_TRUE(quietly([] { return create_chunk(8 << 20, "budgeted"); }));
+    EXPECT_EQ(memory_budget_left(), left - 8 * mib);
+    ASSERT_TRUE(quietly([] { return resize_chunk(16 << 20); }));
+    EXPECT_EQ(memory_budget_left(), left - 16 * mib);
+    ASSERT_TRUE(quietly([] { return resize_chunk(4 << 20); }));
+    EXPECT_EQ(memory_budget_left(), left - 4 * mib);
+    const auto refused = logged([&] { EXPECT_FALSE(resize_chunk(uint32_t(left + 1))); });
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(), "ERR Failed to resize 'budgeted' to " + std::to_string(left + 1) +
+                                  " bytes: over the memory budget (" + std::to_string(left - 4 * mib) + " of " +
+                                  std::to_string(memory_budget()) + " bytes left).");
+    quietly([] {
+        select_chunk("home");
+        delete_chunk("budgeted");
+        return true;
+    });
+    EXPECT_EQ(memory_budget_left(), left);
+    const auto refused_new = logged([&] { EXPECT_FALSE(create_chunk(uint32_t(left + 1), "too_big")); });
+    ASSERT_FALSE(refused_new.empty());
+    EXPECT_EQ(refused_new.back(), "ERR Could not create memory chunk 'too_big' of " + std::to_string(left + 1) +
+                                      " bytes: over the memory budget (" + std::to_string(left) + " of " +
+                                      std::to_string(memory_budget()) + " bytes left).");
+    EXPECT_EQ(find_chunk("too_big"), nullptr);
+    EXPECT_EQ(memory_budget_left(), left);
+}
+
+// ---- size bombs -------------------------------------------------------------
+
+void put_be32(std::string& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
+}
+
+void put_png_chunk(std::string& png, const char* type, const std::string& data) {
+    put_be32(png, uint32_t(data.size()));
+    const std::string typed = type + data;
+    png += typed;
+    put_be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+std::string deflated(const std::string& bytes) {
+    std::string out(compressBound(uLong(bytes.size())), '\0');
+    uLongf size = uLongf(out.size());
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+              uLong(bytes.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// A PNG by hand from the format: the header's size and colour type, and
+// pixel data for a 4 × 1 image whatever the header says.
+std::string png_declaring(uint32_t width, uint32_t height, uint8_t colour_type, size_t data_bytes = 1 + 4 * 4) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    std::string header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header += std::string{'\x08', char(colour_type), '\0', '\0', '\0'};
+    put_png_chunk(png, "IHDR", header);
+    put_png_chunk(png, "IDAT", deflated(std::string(data_bytes, '\0')));
+    put_png_chunk(png, "IEND", "");
+    return png;
+}
+
+std::vector<std::string> png_bombs() {
+    return {png_declaring(30000, 30000, 6), png_declaring(8000, 8000, 6), png_declaring(6000, 6000, 2),
+            png_declaring(1 << 20, 64, 0)};
+}
+
+TEST_F(BudgetTest, PngHeadersAreHeldToTheBudgetBeforeDecoding) {
+    const uint64_t left = memory_budget_left();
+    const struct {
+        uint32_t width, height;
+        const char* reason_start;
+    } cases[] = {
+        {30000, 30000, "its 30000 x 30000 pixels would decode over the 1 GiB ceiling"},
+        {8000, 8000, "its 8000 x 8000 pixels would decode over the memory budget ("},
+    };
+    for (const auto& c : cases) {
+        RgbImage image;
+        const unsigned error = decode_png_bytes(png_declaring(c.width, c.height, 6), image);
+        ASSERT_NE(error, 0u);
+        EXPECT_TRUE(png_error_text(error, image).starts_with(c.reason_start)) << png_error_text(error, image);
+        EXPECT_EQ(memory_budget_left(), left);
+    }
+    // An honest image holds its bytes while it lives.
+    RgbImage small;
+    ASSERT_EQ(decode_png_bytes(png_declaring(2, 1, 6, 1 + 2 * 4), small), 0u);
+    EXPECT_LT(memory_budget_left(), left);
+    small = RgbImage();
+    EXPECT_EQ(memory_budget_left(), left);
+}
+
+TEST_F(BudgetTest, ReadersFuzzedFromSizeBombsStayWithinTheBudget) {
+    // Twice the budget: what a reader may hold beside its checked output.
+    FatalAllocationsAbove fatal(size_t(2 * memory_budget_left()));
+    const uint64_t left = memory_budget_left();
+    fuzz_loop(png_bombs(), [&](const std::string& input) {
+        RgbImage rgb, rgba;
+        decode_png_bytes(input, rgb);
+        decode_png_rgba_bytes(input, rgba);
+    }, {.seed = 34, .rounds = 1500, .seconds = 2.0});
+    EXPECT_EQ(memory_budget_left(), left);
+}
+
+// An enc file declaring 768 MiB (under the ceiling) whose stream inflates to
+// 96 MiB of zeros.
+TEST_F(BudgetTest, EncContentsDecodeOnlyWithinTheBudget) {
+    std::string bomb;
+    put_be32(bomb, 0x30000000);
+    bomb += deflated(std::string(96 * mib, '\0'));
+    std::string honest;
+    put_be32(honest, 5);
+    honest += deflated("hello");
+    const auto lines = logged([&] { EXPECT_EQ(decode_enc(bomb, "bomb.enc"), ""); });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(" !! Failed to decode 'bomb.enc': its content of 805306368 bytes is more than the "))
+        << lines[0];
+    FatalAllocationsAbove fatal(size_t(2 * memory_budget_left()));
+    fuzz_loop({bomb, honest}, [&](const std::string& input) { quietly([&] { return decode_enc(input, "fuzz.enc"); }); },
+              {.seed = 35, .rounds = 300, .seconds = 2.0});
+}
+
+// A WAV of a few bytes whose chunks declare gigabytes: SDL would reserve
+// each declared length before reading it.
+std::string wav_declaring(uint32_t fmt_length, uint32_t data_length, const std::string& data) {
+    using audio_test::le16;
+    using audio_test::le32;
+    std::string body = "WAVEfmt " + le32(fmt_length) + le16(1) + le16(2) + le32(44100) + le32(44100 * 4) + le16(4) +
+                       le16(16) + "data" + le32(data_length) + data;
+    return "RIFF" + le32(uint32_t(body.size())) + body;
+}
+
+TEST(WavChunks, DeclaredLengthsAreCutToTheFile) {
+    const std::string data(100, '\x11');
+    const struct {
+        const char* name;
+        std::string wav;
+        size_t cut;
+        std::string fitted;  // what the reader sees
+    } cases[] = {
+        {"honest", wav_declaring(16, 100, data), 0, wav_declaring(16, 100, data)},
+        {"data past the end", wav_declaring(16, 0x7FFFFFF0, data), 1, wav_declaring(16, 100, data)},
+        {"data of 4 GiB", wav_declaring(16, 0xFFFFFFFF, data), 1, wav_declaring(16, 100, data)},
+        {"not a WAV", "RIFX" + std::string(40, '\xff'), 0, "RIFX" + std::string(40, '\xff')},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = c.wav;
+        EXPECT_EQ(wav_chunks_fitted(bytes), c.cut) << c.name;
+        EXPECT_EQ(bytes, c.fitted) << c.name;
+    }
+    // The cut file loads as the bytes there are.
+    SampleBuffer out;
+    std::string error;
+    ASSERT_TRUE(load_wav_bytes(wav_declaring(16, 0x7FFFFFF0, data), out, error)) << error;
+    EXPECT_EQ(out.size, data.size());
+    release_samples(out);
+}
+
+TEST_F(BudgetTest, SoundsFuzzedFromSizeBombsStayWithinTheBudget) {
+    std::vector<std::string> bombs = {wav_declaring(16, 0x7FFFFFF0, std::string(64, '\x01')),
+                                      wav_declaring(0xFFFFFF00, 16, std::string(16, '\x01'))};
+    // Two minutes of silence: a few KB of Ogg, 21 MB decoded, more than the
+    // 8 MiB a decoding may take of a 16 MiB budget.
+    leave(16 * mib);
+    const std::string ogg = (fs::temp_directory_path() / ("zelto-silence-" + std::to_string(getpid()) + ".ogg")).string();
+    const bool have_ogg = audio_test::run_tool("sox -n -r 44100 -c 2 -C 0 '" + ogg + "' trim 0 120");
+    if (have_ogg) bombs.push_back(audio_test::read_bytes(ogg));
+    fs::remove(ogg);
+    if (have_ogg) {
+        SampleBuffer out;
+        std::string reason;
+        EXPECT_FALSE(decode_sound_bytes(SoundFormat::ogg, bombs.back(), out, reason));
+        EXPECT_TRUE(reason.starts_with("its samples would be over the memory budget (")) << reason;
+    }
+    const uint64_t left = memory_budget_left();
+    FatalAllocationsAbove fatal(size_t(2 * left));
+    for (const SoundFormat format : {SoundFormat::wav, SoundFormat::ogg}) {
+        fuzz_loop(bombs, [&](const std::string& input) {
+            SampleBuffer out;
+            std::string reason;
+            if (decode_sound_bytes(format, input, out, reason)) release_samples(out);
+        }, {.seed = 36, .rounds = 200, .seconds = 2.0});
+    }
+    EXPECT_EQ(memory_budget_left(), left);
+}
+
+// ---- files that never end, temporaries left by a kill -----------------------
+
+TEST(ReadWholeFile, StopsAtTheLimit) {
+    std::string bytes;
+    EXPECT_EQ(read_whole_file("/dev/zero", bytes, 1 << 20), EFBIG);
+    EXPECT_LE(bytes.size(), size_t(1) << 20);
+    const std::string path = (fs::temp_directory_path() / ("zelto-limit-" + std::to_string(getpid()))).string();
+    std::ofstream(path) << "12345";
+    EXPECT_EQ(read_whole_file(path, bytes, 4), EFBIG);
+    EXPECT_EQ(read_whole_file(path, bytes, 5), 0);
+    EXPECT_EQ(bytes, "12345");
+    fs::remove(path);
+}
+
+// A pid no process has: a child's, after it ended.
+pid_t ended_pid() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return child;
+}
+
+TEST(WriteWholeFile, RemovesTemporariesOfItsTargetThatAKilledProcessLeft) {
+    const fs::path folder = fs::temp_directory_path() / ("zelto-strays-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string dead = std::to_string(ended_pid());
+    const struct {
+        std::string name;
+        bool removed;
+    } files[] = {
+        {".save.dat.zelto-" + dead + "-0.tmp", true},                         // its writer was killed
+        {".save.dat.zelto-" + std::to_string(getppid()) + "-0.tmp", false},  // its writer still runs
+        {".save.dat.zelto-" + std::to_string(getpid()) + "-7.tmp", false},   // a write of this process
+        {".other.dat.zelto-" + dead + "-0.tmp", false},                       // another target's
+        {".save.dat.zelto-" + dead + "-0.txt", false},                        // not a temporary
+    };
+    for (const auto& f : files) std::ofstream(folder / f.name) << "partial";
+    ASSERT_EQ(write_whole_file((folder / "save.dat").string(), "whole"), 0);
+    for (const auto& f : files) EXPECT_EQ(fs::exists(folder / f.name), !f.removed) << f.name;
+    std::ifstream in(folder / "save.dat");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "whole");
+    fs::remove_all(folder);
+}
+
+}  // namespace
