@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <thread>
 
 #include "core/allocation.h"
 #include "platform/memory_limits.h"
@@ -68,7 +69,29 @@ uint64_t parse_budget_setting(const char* text) {
     return value << shift;
 }
 
+namespace {
+
+BudgetReclaim reclaim_hook = nullptr;
+std::thread::id reclaim_thread;
+bool reclaiming = false;
+
+}  // namespace
+
+void set_budget_reclaim(BudgetReclaim reclaim) {
+    reclaim_hook = reclaim;
+    reclaim_thread = std::this_thread::get_id();
+}
+
 bool take_budget(uint64_t bytes) {
+    if (take_budget_now(bytes)) return true;
+    if (!reclaim_hook || reclaiming || std::this_thread::get_id() != reclaim_thread) return false;
+    reclaiming = true;
+    reclaim_hook();
+    reclaiming = false;
+    return take_budget_now(bytes);
+}
+
+bool take_budget_now(uint64_t bytes) {
     const uint64_t total = current_budget();
     uint64_t used = taken.load(std::memory_order_relaxed);
     do {

@@ -24,9 +24,19 @@ uint64_t default_memory_budget(uint64_t physical_bytes, uint64_t address_space_b
 // "ZELTO_MEMORY_BUDGET"'s text as bytes; 0 when it is not a size.
 uint64_t parse_budget_setting(const char* text);
 
-// Takes `bytes` from the budget; false, taking nothing, when fewer remain.
+// Takes `bytes` from the budget; false, taking nothing, when fewer remain
+// even after the reclaim hook ran (on the thread that installed it).
 bool take_budget(uint64_t bytes);
+// The same without the reclaim hook: for the Lua heap's own allocator,
+// inside which no collection may run.
+bool take_budget_now(uint64_t bytes);
 void give_back_budget(uint64_t bytes);
+
+// Garbage the Lua heap has not collected yet still counts: before refusing
+// an engine request, the budget asks the host for a full collection through
+// this hook, and tries again.
+using BudgetReclaim = void (*)();
+void set_budget_reclaim(BudgetReclaim reclaim);
 
 // The most bytes of a file read for a game: within the request ceiling and
 // half of what is left, as the bytes exist twice until the game's own

@@ -59,7 +59,7 @@ void* budget_lua_alloc(void*, void* block, size_t old_size, size_t new_size) {
         return nullptr;
     }
     const size_t added = new_size > old_size ? new_size - old_size : 0;
-    if (!take_budget(added)) {
+    if (!take_budget_now(added)) {
         last_heap_refusal = {added, memory_budget_left(), memory_budget()};
         return nullptr;
     }
@@ -70,6 +70,12 @@ void* budget_lua_alloc(void*, void* block, size_t old_size, size_t new_size) {
     }
     if (new_size < old_size) give_back_budget(old_size - new_size);
     return moved;
+}
+
+// The engine's requests may wait for the game's garbage: a full collection
+// before the budget refuses one.
+void collect_lua_garbage() {
+    if (host.L) lua_gc(host.L, LUA_GCCOLLECT, 0);
 }
 
 // Only errors outside every protected call reach here; LuaJIT aborts after.
@@ -261,7 +267,10 @@ void set_exe_args(int argc, char** argv) {
 void create_lua_state() {
     last_heap_refusal = {};
     host.L = lua_newstate(budget_lua_alloc, nullptr);
-    if (host.L) lua_atpanic(host.L, lua_panic);
+    if (host.L) {
+        lua_atpanic(host.L, lua_panic);
+        set_budget_reclaim(collect_lua_garbage);
+    }
     if (!host.L) {
         log_error("Could not create new lua state.");
         return;

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr const char* budget_setting = "64M";
-constexpr long budget_kb = 64 * 1024;
+constexpr const char* budget_setting = "32M";
+constexpr long budget_kb = 32 * 1024;
 // Besides the budget: the engine's own allocations, the copy a load holds
 // beside its decoded result, allocator slack. Freed blocks stay resident in
 // AddressSanitizer's quarantine, so the sanitized build allows a budget more.
@@ -90,6 +90,9 @@ const Probe probes[] = {
      "its samples would be over the memory budget (", 0, Probe::silence_ogg},
     {"GifScaledPastTheBudget", "newgif(2, 2, 1)\ngifframe()\nendgif('big', 30000)\nstop()\n",
      " !! Couldn't make gif, its 3600000000 scaled pixels would be over the memory budget (", 0, Probe::nothing},
+    {"CursorScaledPastTheBudget", "newsrf('c', 64, 64)\nmouse('cursor', 'big', 'c', 0, 0, 250)\nstop()\n",
+     " !! Failed to create SDL surface for custom cursor: 16000 x 16000 pixels would be over the memory budget (", 0,
+     Probe::nothing},
     {"ShotScaledPastTheBudget", "srfshot('shot', 16000, 16000)\nstop()\n",
      " !! srfshot() failed: 16000 x 16000 pixels would be over the memory budget (", 0, Probe::nothing},
 };
@@ -98,12 +101,12 @@ void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
 
 class MemoryBudgetTest : public GameTest, public ::testing::WithParamInterface<Probe> {
 protected:
-    // Five minutes of stereo silence at 44.1 kHz (53 MB decoded, more than
+    // Two minutes of stereo silence at 44.1 kHz (21 MB decoded, more than
     // half the budget) in a few KB of Ogg Vorbis, made by sox.
     bool write_silence() {
         const std::string path = (dir / "silence.ogg").string();
         const std::string command =
-            "sox -n -r 44100 -c 2 -C 0 '" + path + "' trim 0 300 >/dev/null 2>&1";
+            "sox -n -r 44100 -c 2 -C 0 '" + path + "' trim 0 120 >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) return false;
         write_file("silence.ogg", read_file("silence.ogg"));
         return true;
@@ -144,12 +147,13 @@ INSTANTIATE_TEST_SUITE_P(Probes, MemoryBudgetTest, ::testing::ValuesIn(probes),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Honest use below the budget still works, and what is freed is given back:
-// a chunk deleted, a surface made again, a sound replaced, a recording ended.
+// a chunk deleted, a recording ended, the game's garbage collected.
 TEST_F(GameTest, MemoryFreedIsGivenBackToTheBudget) {
+    // Each round takes 20 MiB of the 32; twenty rounds, 400 MiB.
     write_main("for i = 1, 20 do\n"
-               "  newchk('c', 0x1000000) wipe(i) chunk('_zelto_') delchk('c')\n"
-               "  newgif(1024, 1024, 16) gifframe() newgif(0, 0, 0)\n"
-               "  local s = ('x'):rep(0x1000000) s = nil\n"
+               "  newchk('c', 0x800000) wipe(i) chunk('_zelto_') delchk('c')\n"
+               "  newgif(1024, 1024, 8) gifframe() newgif(0, 0, 0)\n"
+               "  local s = ('x'):rep(0x400000) s = nil\n"
                "end\n"
                "log('done')\n"
                "stop()\n");
@@ -157,4 +161,16 @@ TEST_F(GameTest, MemoryFreedIsGivenBackToTheBudget) {
     EXPECT_EQ(r.exit_status, 0) << r.log;
     EXPECT_GE(find_line(lines_of(r.log), "  . done"), 0) << r.log;
     EXPECT_EQ(r.log.find("memory budget"), std::string::npos) << r.log;
+}
+
+// The game's garbage counts until collected: an engine request that finds
+// the budget full of it has it collected before refusing.
+TEST_F(GameTest, EngineRequestsWaitForTheGamesGarbage) {
+    write_main("local s = ('x'):rep(0xA00000)\n"
+               "s = nil\n"
+               "log(tostr(newchk('c', 0x1400000)))\n"
+               "stop()\n");
+    const GameRun r = run(60, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_GE(find_line(lines_of(r.log), "  . true"), 0) << r.log;
 }

@@ -12,7 +12,9 @@
 #include <cstdlib>
 
 #ifdef ZELTO_SANITIZED
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own function; GCC ships no header declaring it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace allocation_limit_detail {
