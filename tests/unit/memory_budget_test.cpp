@@ -341,4 +341,21 @@ TEST(WriteWholeFile, RemovesTemporariesOfItsTargetThatAKilledProcessLeft) {
     fs::remove_all(folder);
 }
 
+#ifdef ZELTO_SANITIZED
+// The fuzz loops above lean on this: inside the scope, a reservation past the
+// limit ends the process, naming the size.
+TEST(FatalAllocations, EndTheProcessPastTheLimit) {
+    EXPECT_DEATH(
+        {
+            FatalAllocationsAbove fatal(1 << 20);
+            std::vector<char> bytes(2 << 20);
+            bytes[0] = 1;
+        },
+        "fatal allocation of 2097152 bytes");
+    FatalAllocationsAbove fatal(1 << 20);
+    std::vector<char> within(1 << 20);
+    EXPECT_EQ(within.size(), size_t(1) << 20);
+}
+#endif
+
 }  // namespace
