@@ -204,10 +204,10 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     }
 
     std::vector<std::string> arguments = command_prefix;
-    if (stack_limit_kb > 0) {
-        const std::string limit = "ulimit -s " + std::to_string(stack_limit_kb) + " && exec \"$0\" \"$@\"";
-        arguments.insert(arguments.end(), {"/bin/sh", "-c", limit});
-    }
+    std::string limits;
+    if (stack_limit_kb > 0) limits += "ulimit -s " + std::to_string(stack_limit_kb) + " && ";
+    if (address_space_limit_kb > 0) limits += "ulimit -v " + std::to_string(address_space_limit_kb) + " && ";
+    if (!limits.empty()) arguments.insert(arguments.end(), {"/bin/sh", "-c", limits + "exec \"$0\" \"$@\""});
     arguments.push_back((dir / "zelto").string());
     arguments.insert(arguments.end(), args.begin(), args.end());
     // Run from another folder: the runtime must find its files beside itself.

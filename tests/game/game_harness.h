@@ -83,6 +83,8 @@ protected:
     // to this many KiB (the shell's `ulimit -s`), as on systems with a
     // small default stack.
     int stack_limit_kb = 0;
+    // Likewise its address space (`ulimit -v`), as under a memory cap.
+    long address_space_limit_kb = 0;
     // When set, run() asks it about every millisecond while the runtime runs
     // and kills the runtime (SIGKILL, no warning) once it answers true.
     std::function<bool()> kill_when;

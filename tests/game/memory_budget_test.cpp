@@ -174,3 +174,24 @@ TEST_F(GameTest, EngineRequestsWaitForTheGamesGarbage) {
     EXPECT_EQ(r.exit_status, 0) << r.log;
     EXPECT_GE(find_line(lines_of(r.log), "  . true"), 0) << r.log;
 }
+
+// Without a setting, the budget is half the address-space limit when one is
+// set: requests that would pass the limit are refused by name, not ended by
+// a failed allocation. (AddressSanitizer reserves far more address space
+// than any such limit leaves.)
+#ifndef ZELTO_SANITIZED
+TEST_F(GameTest, AnAddressSpaceLimitSetsTheDefaultBudget) {
+    address_space_limit_kb = 1024L * 1024;
+    write_main("for i = 1, 30 do newchk('c' .. i, 0x8000000) wipe(1) end\n"
+               "stop()\n");
+    const GameRun r = run(120);
+    EXPECT_EQ(r.exit_status, 1) << r.log;
+    // 512 MiB of budget: the fourth chunk of 128 MiB finds too little left.
+    bool refused = false;
+    for (const std::string& line : lines_of(r.log))
+        refused = refused || line.starts_with("ERR Could not create memory chunk 'c4' of 134217728 bytes: over the "
+                                              "memory budget (");
+    EXPECT_TRUE(refused) << r.log;
+    EXPECT_EQ(r.log.find("C++ exception"), std::string::npos) << r.log;
+}
+#endif
