@@ -25,14 +25,8 @@ std::unordered_map<std::string, int64_t> file_change_map;
 
 // The file at a search result; false after the warning.
 bool read_found_file(const std::string& found, std::string& bytes) {
-    const uint64_t limit = game_read_limit();
-    const int failure = read_whole_file(found, bytes, limit);
-    if (failure == EFBIG) {
-        bytes.clear();
-        log_warning("Could not read file '" + found + "': it holds more than the " + std::to_string(limit) +
-                    " bytes the memory budget leaves for it.");
-        return false;
-    }
+    const int failure = read_file_within_budget(found, bytes);
+    if (failure == EFBIG) return false;
     if (failure) {
         log_warning("Could not open file '" + found + "': " + std::strerror(failure) + "'.");
         return false;
@@ -107,6 +101,17 @@ std::string decode_enc(const std::string& content, const std::string& name) {
 }
 
 // ---- reading ----------------------------------------------------------------
+
+int read_file_within_budget(const std::string& path, std::string& bytes) {
+    const uint64_t limit = game_read_limit();
+    const int failure = read_whole_file(path, bytes, limit);
+    if (failure == EFBIG) {
+        bytes.clear();
+        log_warning("Could not read file '" + path + "': it holds more than the " + std::to_string(limit) +
+                    " bytes the memory budget leaves for it.");
+    }
+    return failure;
+}
 
 std::string read_text_file(const std::string& path) {
     const std::string found = find_file(path, true);
