@@ -15,6 +15,10 @@ namespace {
 std::atomic<uint64_t> taken{0};
 std::atomic<uint64_t> budget{0};
 std::atomic<bool> budget_known{false};
+// Only the thread that installed the hook (the Lua state's) collects.
+BudgetReclaim reclaim_hook = nullptr;
+std::thread::id reclaim_thread;
+bool reclaiming = false;
 
 uint64_t current_budget() {
     if (!budget_known.load(std::memory_order_acquire)) {
@@ -58,24 +62,16 @@ uint64_t parse_budget_setting(const char* text) {
     }
     unsigned shift = 0;
     switch (*text) {
-        case '\0': break;
-        case 'K': case 'k': shift = 10; break;
-        case 'M': case 'm': shift = 20; break;
-        case 'G': case 'g': shift = 30; break;
-        default: return 0;
+    case '\0': break;
+    case 'K': case 'k': shift = 10; break;
+    case 'M': case 'm': shift = 20; break;
+    case 'G': case 'g': shift = 30; break;
+    default: return 0;
     }
     if (shift && *++text) return 0;
     if (value > (UINT64_MAX >> shift)) return 0;
     return value << shift;
 }
-
-namespace {
-
-BudgetReclaim reclaim_hook = nullptr;
-std::thread::id reclaim_thread;
-bool reclaiming = false;
-
-}  // namespace
 
 void set_budget_reclaim(BudgetReclaim reclaim) {
     reclaim_hook = reclaim;

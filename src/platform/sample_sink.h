@@ -2,10 +2,10 @@
 // decoders that hand their whole output to a caller who frees it with free.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 
 struct SampleSink {
     int16_t* data = nullptr;

@@ -102,7 +102,7 @@ void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
 class MemoryBudgetTest : public GameTest, public ::testing::WithParamInterface<Probe> {
 protected:
     // Two minutes of stereo silence at 44.1 kHz (21 MB decoded, more than
-    // half the budget) in a few KB of Ogg Vorbis, made by sox.
+    // half the budget) in under 300 KB of Ogg Vorbis, made by sox.
     bool write_silence() {
         const std::string path = (dir / "silence.ogg").string();
         const std::string command =

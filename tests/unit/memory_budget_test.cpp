@@ -271,22 +271,32 @@ TEST(WavChunks, DeclaredLengthsAreCutToTheFile) {
 TEST_F(BudgetTest, SoundsFuzzedFromSizeBombsStayWithinTheBudget) {
     std::vector<std::string> bombs = {wav_declaring(16, 0x7FFFFFF0, std::string(64, '\x01')),
                                       wav_declaring(0xFFFFFF00, 16, std::string(16, '\x01'))};
-    // Two minutes of silence: a few KB of Ogg, 21 MB decoded, more than the
-    // 8 MiB a decoding may take of a 16 MiB budget.
+    // Two minutes of silence: under 300 KB of Ogg, 21 MB decoded, more than
+    // the 8 MiB a decoding may take of a 16 MiB budget.
     leave(16 * mib);
-    const std::string ogg = (fs::temp_directory_path() / ("zelto-silence-" + std::to_string(getpid()) + ".ogg")).string();
-    const bool have_ogg = audio_test::run_tool("sox -n -r 44100 -c 2 -C 0 '" + ogg + "' trim 0 120");
-    if (have_ogg) bombs.push_back(audio_test::read_bytes(ogg));
-    fs::remove(ogg);
-    if (have_ogg) {
+    // The same silence as MP3 at the lowest bit rate sox gives it, under 500 KB.
+    const struct {
+        SoundFormat format;
+        const char* extension;
+        const char* compression;
+    } silences[] = {{SoundFormat::ogg, ".ogg", "0"}, {SoundFormat::mp3, ".mp3", "8"}};
+    for (const auto& silence : silences) {
+        const std::string path =
+            (fs::temp_directory_path() / ("zelto-silence-" + std::to_string(getpid()) + silence.extension)).string();
+        const bool made = audio_test::run_tool("sox -n -r 44100 -c 2 -C " + std::string(silence.compression) + " '" +
+                                               path + "' trim 0 120");
+        const std::string bytes = made ? audio_test::read_bytes(path) : "";
+        fs::remove(path);
+        if (bytes.empty()) continue;
+        bombs.push_back(bytes);
         SampleBuffer out;
         std::string reason;
-        EXPECT_FALSE(decode_sound_bytes(SoundFormat::ogg, bombs.back(), out, reason));
+        EXPECT_FALSE(decode_sound_bytes(silence.format, bytes, out, reason)) << silence.extension;
         EXPECT_TRUE(reason.starts_with("its samples would be over the memory budget (")) << reason;
     }
     const uint64_t left = memory_budget_left();
     FatalAllocationsAbove fatal(size_t(2 * left));
-    for (const SoundFormat format : {SoundFormat::wav, SoundFormat::ogg}) {
+    for (const SoundFormat format : {SoundFormat::wav, SoundFormat::ogg, SoundFormat::mp3}) {
         fuzz_loop(bombs, [&](const std::string& input) {
             SampleBuffer out;
             std::string reason;
