@@ -291,6 +291,8 @@ void create_lua_state() {
 
 void close_lua_state() {
     if (host.L && host.running) call_lua_global("_shutdown");
+    // No collection may start in a state being closed.
+    set_budget_reclaim(nullptr);
     if (host.L) lua_close(host.L);
     host.L = nullptr;
     host.running = false;

@@ -4,10 +4,9 @@
 // numbers are refused with an error or the reader's warning, and the
 // runtime ends through its normal shutdown with its peak memory within the
 // budget and what an empty game uses.
-#include <zlib.h>
-
 #include <cstdlib>
 
+#include "../unit/png_bomb.h"
 #include "game_harness.h"
 
 namespace {
@@ -23,37 +22,8 @@ constexpr long slack_kb = budget_kb + 32 * 1024;
 constexpr long slack_kb = 32 * 1024;
 #endif
 
-void put_be32(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
-}
-
-void put_chunk(std::string& png, const char* type, const std::string& data) {
-    put_be32(png, uint32_t(data.size()));
-    const std::string typed = type + data;
-    png += typed;
-    put_be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-}
-
-// A PNG made by hand from the format: a header declaring 8000 × 8000 RGBA
-// pixels (256 MB decoded, under the 1 GiB ceiling), one tiny IDAT stream
-// and the end.
-std::string declared_png_bomb() {
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    put_be32(header, 8000);
-    put_be32(header, 8000);
-    header += std::string("\x08\x06\x00\x00\x00", 5);
-    put_chunk(png, "IHDR", header);
-    const std::string row(1 + 4 * 4, '\0');
-    std::string deflated(compressBound(uLong(row.size())), '\0');
-    uLongf size = uLongf(deflated.size());
-    compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(row.data()),
-             uLong(row.size()));
-    deflated.resize(size);
-    put_chunk(png, "IDAT", deflated);
-    put_chunk(png, "IEND", "");
-    return png;
-}
+// Declaring 8000 × 8000 RGBA pixels: 256 MB decoded, under the 1 GiB ceiling.
+std::string declared_png_bomb() { return png_bomb::png_declaring(8000, 8000, 6); }
 
 struct Probe {
     const char* name;

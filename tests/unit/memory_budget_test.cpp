@@ -23,6 +23,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/png_image.h"
 #include "log_capture.h"
+#include "png_bomb.h"
 #include "platform/audio_samples.h"
 #include "platform/read_file.h"
 #include "platform/write_file.h"
@@ -139,39 +140,9 @@ TEST_F(BudgetTest, ChunksTakeTheirBytes) {
 
 // ---- size bombs -------------------------------------------------------------
 
-void put_be32(std::string& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char(value >> shift));
-}
-
-void put_png_chunk(std::string& png, const char* type, const std::string& data) {
-    put_be32(png, uint32_t(data.size()));
-    const std::string typed = type + data;
-    png += typed;
-    put_be32(png, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-}
-
-std::string deflated(const std::string& bytes) {
-    std::string out(compressBound(uLong(bytes.size())), '\0');
-    uLongf size = uLongf(out.size());
-    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-              uLong(bytes.size()), 9);
-    out.resize(size);
-    return out;
-}
-
-// A PNG by hand from the format: the header's size and colour type, and
-// pixel data for a 4 × 1 image whatever the header says.
-std::string png_declaring(uint32_t width, uint32_t height, uint8_t colour_type, size_t data_bytes = 1 + 4 * 4) {
-    std::string png = "\x89PNG\r\n\x1a\n";
-    std::string header;
-    put_be32(header, width);
-    put_be32(header, height);
-    header += std::string{'\x08', char(colour_type), '\0', '\0', '\0'};
-    put_png_chunk(png, "IHDR", header);
-    put_png_chunk(png, "IDAT", deflated(std::string(data_bytes, '\0')));
-    put_png_chunk(png, "IEND", "");
-    return png;
-}
+using png_bomb::deflated;
+using png_bomb::png_declaring;
+using png_bomb::put_be32;
 
 std::vector<std::string> png_bombs() {
     return {png_declaring(30000, 30000, 6), png_declaring(8000, 8000, 6), png_declaring(6000, 6000, 2),
