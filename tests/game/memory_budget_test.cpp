@@ -42,6 +42,8 @@ const Probe probes[] = {
      "over the memory budget (", 1, Probe::nothing},
     {"WindowsSummingPastTheBudget", "for i = 1, 8 do newwin('w' .. i, 2048, 2048) end\nstop()\n",
      "over the memory budget (", 1, Probe::nothing},
+    {"WindowLaidOutPastTheBudget", "newwin('w', 64, 48)\nwinspec('lay', 0, 0, 16000, 16000)\nstop()\n",
+     "ERR Could not resize window 'w': 16000 x 16000 pixels would be over the memory budget (", 1, Probe::nothing},
     {"GifRingPastTheBudget",
      "log(tostr(newgif(4096, 4096, 1200)))\nfor i = 1, 1200 do gifframe() end\nstop()\n",
      " !! Could not allocate memory for 1200 frames of size 4096 x 4096: 20132659200 bytes would be over the "
