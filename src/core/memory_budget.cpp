@@ -96,6 +96,8 @@ bool take_budget_now(uint64_t bytes) {
     return true;
 }
 
+void take_budget_anyway(uint64_t bytes) { taken.fetch_add(bytes, std::memory_order_relaxed); }
+
 void give_back_budget(uint64_t bytes) {
     uint64_t used = taken.load(std::memory_order_relaxed);
     // Never below zero, whatever a caller gives back.

@@ -30,6 +30,8 @@ bool take_budget(uint64_t bytes);
 // The same without the reclaim hook: for the Lua heap's own allocator,
 // inside which no collection may run.
 bool take_budget_now(uint64_t bytes);
+// Counts bytes that must not be refused, even past the budget.
+void take_budget_anyway(uint64_t bytes);
 void give_back_budget(uint64_t bytes);
 
 // Garbage the Lua heap has not collected yet still counts: before refusing

@@ -43,7 +43,10 @@ LuaHostHooks host_hooks;
 // The Lua heap grows through this allocator, so a game's tables and
 // strings take from the same budget as its chunks. Debian's LuaJIT (GC64
 // on amd64) accepts an allocator of ours. A refusal raises Lua's memory
-// error; its size and the budget left are kept for the message.
+// error; its size and the budget left are kept for the message. Only the
+// game's code is refused: outside a protected call the error would end
+// the process, so the engine's own pushes there are counted past the
+// budget instead.
 struct LuaHeapRefusal {
     uint64_t asked = 0;
     uint64_t left = 0;
@@ -60,8 +63,12 @@ void* budget_lua_alloc(void*, void* block, size_t old_size, size_t new_size) {
     }
     const size_t added = new_size > old_size ? new_size - old_size : 0;
     if (!take_budget_now(added)) {
-        last_heap_refusal = {added, memory_budget_left(), memory_budget()};
-        return nullptr;
+        if (!host.in_guarded_call) {
+            take_budget_anyway(added);
+        } else {
+            last_heap_refusal = {added, memory_budget_left(), memory_budget()};
+            return nullptr;
+        }
     }
     void* moved = std::realloc(block, new_size);
     if (!moved) {

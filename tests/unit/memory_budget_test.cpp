@@ -23,6 +23,7 @@
 #include "graphics/draw_state.h"
 #include "graphics/png_image.h"
 #include "log_capture.h"
+#include "lua/host.h"
 #include "png_bomb.h"
 #include "platform/audio_samples.h"
 #include "platform/read_file.h"
@@ -136,6 +137,33 @@ TEST_F(BudgetTest, ChunksTakeTheirBytes) {
                                       std::to_string(memory_budget()) + " bytes left).");
     EXPECT_EQ(find_chunk("too_big"), nullptr);
     EXPECT_EQ(memory_budget_left(), left);
+}
+
+// The Lua heap: the game's code gets a memory error naming the size and what
+// is left, the engine's own pushes outside the game's code are never refused
+// (LuaJIT would end the process), and a closed state gives everything back.
+TEST_F(BudgetTest, TheLuaHeapTakesFromTheBudget) {
+    const uint64_t taken_before = memory_budget() - memory_budget_left();
+    const uint64_t before = memory_budget_left();
+    create_lua_state();
+    lua_State* L = lua_host_state();
+    ASSERT_NE(L, nullptr);
+    EXPECT_LT(memory_budget_left(), before) << "the state's own allocations count";
+    leave(1 * mib);
+    const auto lines = logged([] { run_lua_string("local s = ('x'):rep(4 * 1024 * 1024)"); });
+    bool refused = false;
+    for (const std::string& line : lines)
+        refused = refused || line.starts_with("ERR not enough memory: the Lua heap asked for ");
+    EXPECT_TRUE(refused) << ::testing::PrintToString(lines);
+    // Outside the game's code: counted past the budget, never refused.
+    leave(0);
+    const std::string pushed(256 * 1024, 'y');
+    lua_pushlstring(L, pushed.data(), pushed.size());
+    EXPECT_EQ(lua_objlen(L, -1), pushed.size());
+    lua_pop(L, 1);
+    stop_program(false);
+    close_lua_state();
+    EXPECT_EQ(memory_budget() - memory_budget_left(), taken_before) << "closing the state gives back all it took";
 }
 
 // ---- size bombs -------------------------------------------------------------
