@@ -19,6 +19,7 @@ struct Sound {
     uint32_t step = normal_step;
     int32_t frequency = 0;
     bool allocated_by_sdl = false;
+    uint64_t budget_bytes = 0;  // taken from the memory budget for the samples
 };
 
 struct Channel {

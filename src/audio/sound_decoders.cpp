@@ -2,8 +2,11 @@
 // memory and never looked for on disk, even when decoding it fails.
 #include "audio/sound_decoders.h"
 
+#include <cerrno>
+
 #include "core/allocation.h"
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "platform/audio_device.h"
@@ -13,13 +16,17 @@
 
 namespace {
 
+std::string limit_reason() { return "its samples would be " + over_budget_text() + "."; }
+
 std::string ogg_reason(long result) {
+    if (result == ogg_error_limit) return limit_reason();
     return result == ogg_error_memory ? "Couldn't allocate sufficient memory." : "Error with format.";
 }
 
 bool decode_ogg(const std::string& bytes, SampleBuffer& out, std::string& reason) {
     OggSamples decoded;
-    const long frames = decode_ogg_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded);
+    const long frames =
+        decode_ogg_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded, game_read_limit());
     if (frames <= 0) {
         reason = ogg_reason(frames);
         return false;
@@ -40,13 +47,13 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
     std::string reason;
     switch (format) {
     case SoundFormat::wav:
-        if (load_wav_path(file, out, reason)) return true;
+        if (load_wav_path(file, out, reason, game_read_limit())) return true;
         message = "Failed to load WAV file '" + path + "': " + reason;
         return false;
     case SoundFormat::ogg: {
         std::string bytes;
-        if (read_whole_file(file, bytes) != 0) {
-            reason = "Could not read the file.";
+        if (const int error = read_whole_file(file, bytes, game_read_limit())) {
+            reason = error == EFBIG ? "the file would be " + over_budget_text() + "." : "Could not read the file.";
         } else if (decode_ogg(bytes, out, reason)) {
             return true;
         }
@@ -55,11 +62,12 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
     }
     case SoundFormat::mp3: {
         Mp3Samples decoded;
-        if (decode_mp3_path(file, decoded) == 0) {
+        const int result = decode_mp3_path(file, decoded, game_read_limit());
+        if (result == 0) {
             take_mp3(decoded, out);
             return true;
         }
-        message = "Failed to load MP3 file '" + path + "'.";
+        message = "Failed to load MP3 file '" + path + "'" + (result == mp3_error_limit ? ": " + limit_reason() : ".");
         return false;
     }
     }
@@ -83,9 +91,9 @@ bool decode_sound_bytes(SoundFormat format, const std::string& bytes, SampleBuff
         return decode_ogg(bytes, out, reason);
     case SoundFormat::mp3: {
         Mp3Samples decoded;
-        const int result = decode_mp3_bytes(data, bytes.size(), decoded);
+        const int result = decode_mp3_bytes(data, bytes.size(), decoded, game_read_limit());
         if (result != 0) {
-            reason = "error code " + std::to_string(result);
+            reason = result == mp3_error_limit ? limit_reason() : "error code " + std::to_string(result);
             return false;
         }
         take_mp3(decoded, out);

@@ -10,6 +10,7 @@
 
 #include "audio/audio.h"
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "files/watch.h"
 #include "platform/audio_device.h"
 
@@ -96,8 +97,16 @@ std::string load_sound(const SoundKind& kind, const std::string& path, std::stri
         log_warning("Failed to convert '" + path + "' for use.");
         return "";
     }
+    // The samples are the game's for as long as the sound lives.
+    if (!take_budget(buffer.size)) {
+        release_samples(buffer);
+        log_warning("Could not load '" + path + "': its " + std::to_string(buffer.size) + " bytes of samples are " +
+                    over_budget_text() + ".");
+        return "";
+    }
     Sound& stored = kind.registry[name];
     stored = make_sound(buffer, volume);
+    stored.budget_bytes = buffer.size;
     if (channel >= 0) {
         // Only the last channel that played the old sound goes on, at its
         // position; the others stay silent.
@@ -191,6 +200,8 @@ int detach_sound(Sound& record) {
     }
     SampleBuffer samples{reinterpret_cast<uint8_t*>(record.samples), 0, record.allocated_by_sdl, 0, 0, 0};
     release_samples(samples);
+    give_back_budget(record.budget_bytes);
+    record.budget_bytes = 0;
     record.samples = nullptr;
     record.frames = 0;
     record.volume = 0;

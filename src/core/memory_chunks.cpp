@@ -15,6 +15,7 @@
 #include "core/allocation.h"
 #include "core/hooks.h"
 #include "core/log.h"
+#include "core/memory_budget.h"
 
 namespace {
 
@@ -57,12 +58,22 @@ bool resize_current(uint64_t new_size) {
                     " bytes: its regions use " + hex_of(used) + " bytes.");
         return false;
     }
+    // Growth takes its added bytes from the budget first; shrinking gives
+    // them back once done.
+    const uint64_t added = new_size > chunk->size ? new_size - chunk->size : 0;
+    if (!take_budget(added)) {
+        log_error("Failed to resize '" + chunk->name + "' to " + std::to_string(new_size) + " bytes: " +
+                  over_budget_text() + ".");
+        return false;
+    }
     const uintptr_t old_base = reinterpret_cast<uintptr_t>(chunk->base);
     void* bytes = reallocate_bytes(chunk->base, size_t(new_size));
     if (!bytes) {
+        give_back_budget(added);
         log_error("Failed to resize '" + chunk->name + "' to " + std::to_string(new_size) + " bytes.");
         return false;
     }
+    if (new_size < chunk->size) give_back_budget(chunk->size - new_size);
     chunk->base = static_cast<uint8_t*>(bytes);
     if (reinterpret_cast<uintptr_t>(bytes) != old_base) {
         log_info("Relocating chunk '" + chunk->name + "' for resizing.");
@@ -106,7 +117,10 @@ RegionCell* request_at(uint64_t offset, uint32_t size, const std::string& name, 
 
 }  // namespace
 
-MemoryChunk::~MemoryChunk() { std::free(base); }
+MemoryChunk::~MemoryChunk() {
+    std::free(base);
+    if (base) give_back_budget(size);
+}
 
 bool create_chunk(uint32_t size, const std::string& name) {
     if (chunk_registry.count(name)) {
@@ -118,9 +132,15 @@ bool create_chunk(uint32_t size, const std::string& name) {
                   over_ceiling_text + ".");
         return false;
     }
+    if (!take_budget(size)) {
+        log_error("Could not create memory chunk '" + name + "' of " + std::to_string(size) + " bytes: " +
+                  over_budget_text() + ".");
+        return false;
+    }
     // malloc(0) may give null; a chunk of no bytes still gets a block of its own.
     void* bytes = allocate_bytes(size ? size : 1);
     if (!bytes) {
+        give_back_budget(size);
         log_error("Could not create memory chunk '" + name + "': memory allocation failed.");
         return false;
     }

@@ -13,6 +13,7 @@
 
 #include "core/allocation.h"
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "display/screenshots_gl.h"
 #include "display/window_sdl.h"
 #include "files/paths.h"
@@ -107,6 +108,14 @@ void save_srfshot(const std::string& file, int32_t width, int32_t height, bool t
     if (over_request_ceiling(uint64_t(width) * uint64_t(height) * 4)) {
         log_warning("srfshot() failed: " + std::to_string(width) + " x " + std::to_string(height) +
                     " pixels would be " + over_ceiling_text + ".");
+        return;
+    }
+    // The same four bytes a pixel against what the game has left: the
+    // image, its PNG and LodePNG's filtered rows stay within it.
+    BudgetHold hold;
+    if (!hold.take(uint64_t(width) * uint64_t(height) * 4)) {
+        log_warning("srfshot() failed: " + std::to_string(width) + " x " + std::to_string(height) +
+                    " pixels would be " + over_budget_text() + ".");
         return;
     }
     Window* window = current_window();

@@ -76,7 +76,7 @@ struct OldScreenKeeper {
 };
 
 struct TextureDeleter {
-    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+    void operator()(SDL_Texture* texture) const { destroy_window_texture(texture); }
 };
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
@@ -215,7 +215,7 @@ void resize_screen(int32_t width, int32_t height) {
     window->screen = fresh;
     redirect_forgotten_refs(fresh, true);
     if (texture) {
-        SDL_DestroyTexture(window->screen_texture);
+        destroy_window_texture(window->screen_texture);
         window->screen_texture = texture.release();
     }
     update_screen_size_uniform(window, false);
@@ -237,8 +237,8 @@ void recreate_window(uint32_t flag, bool remove) {
 
     // Until the new window works the record holds none of these: a window
     // whose rebuilding failed is neither presented nor drawn to by SDL.
-    if (window->screen_texture) SDL_DestroyTexture(window->screen_texture);
-    if (window->overlay_texture) SDL_DestroyTexture(window->overlay_texture);
+    if (window->screen_texture) destroy_window_texture(window->screen_texture);
+    if (window->overlay_texture) destroy_window_texture(window->overlay_texture);
     if (window->renderer) SDL_DestroyRenderer(window->renderer);
     SDL_DestroyWindow(window->sdl_window);
     window->screen_texture = window->overlay_texture = nullptr;

@@ -5,6 +5,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+
+#include "core/memory_budget.h"
+
+namespace {
+
+// What each window texture holds of the memory budget until destroyed.
+std::unordered_map<SDL_Texture*, BudgetHold> texture_holds;
+
+}  // namespace
 
 int32_t largest_texture_side(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
@@ -22,14 +32,27 @@ SDL_Texture* make_window_texture(SDL_Renderer* renderer, int32_t width, int32_t 
                      int(height), int(largest), int(largest));
         return nullptr;
     }
+    // Four bytes a pixel, the game's to spend as much as its screen's.
+    BudgetHold hold;
+    if (!hold.take(uint64_t(std::max(width, 0)) * uint64_t(std::max(height, 0)) * 4)) {
+        SDL_SetError("%d x %d pixels would be %s.", int(width), int(height), over_budget_text().c_str());
+        return nullptr;
+    }
     SDL_Texture* texture =
         SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!texture) return nullptr;
+    texture_holds[texture] = std::move(hold);
     SDL_SetTextureBlendMode(texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetTextureColorMod(texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(texture, 255);
     return texture;
+}
+
+void destroy_window_texture(SDL_Texture* texture) {
+    if (!texture) return;
+    texture_holds.erase(texture);
+    SDL_DestroyTexture(texture);
 }
 
 std::string sdl_error_text() { return SDL_GetError(); }

@@ -22,6 +22,9 @@ int32_t largest_texture_side(SDL_Renderer* renderer);
 // modulation; blending on for an overlay, off for a screen. Null on failure
 // (SDL's error text says why), also for a size past largest_texture_side.
 SDL_Texture* make_window_texture(SDL_Renderer* renderer, int32_t width, int32_t height, bool blend);
+// Destroys a texture make_window_texture made, giving its bytes back to the
+// memory budget.
+void destroy_window_texture(SDL_Texture* texture);
 
 std::string sdl_error_text();
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "display/shader_window.h"
 #include "display/window_modes.h"
 #include "display/window_sdl.h"
@@ -17,7 +18,7 @@ namespace {
 // another window shows it too).
 void release_overlay(Window* window) {
     unprotect_overlay(window);
-    if (window->overlay_texture) SDL_DestroyTexture(window->overlay_texture);
+    if (window->overlay_texture) destroy_window_texture(window->overlay_texture);
     window->overlay = nullptr;
     window->overlay_texture = nullptr;
 }
@@ -116,10 +117,25 @@ void set_window_title(const std::string& title) {
 }
 
 void set_window_rect(int32_t x, int32_t y, int32_t width, int32_t height) {
-    const Window* window = current_window();
+    Window* window = current_window();
     if (!window || !window->sdl_window) return;
+    // The desktop window's frame follows its size: the game's numbers,
+    // held to the memory budget before SDL reserves them.
+    const bool resized = width > 0 && height > 0;
+    const uint64_t frame = resized ? uint64_t(width) * uint64_t(height) * 4 : 0;
+    const uint64_t held = window->frame_hold.bytes;
+    if (resized && frame > held && !window->frame_hold.take(frame - held)) {
+        log_error("Could not resize window '" + window->name + "': " + std::to_string(width) + " x " +
+                  std::to_string(height) + " pixels would be " + over_budget_text() + ".");
+        return;
+    }
     SDL_SetWindowPosition(window->sdl_window, x, y);
-    if (width > 0 && height > 0) set_window_size_in_place(window->sdl_window, width, height);
+    if (!resized) return;
+    set_window_size_in_place(window->sdl_window, width, height);
+    if (frame < held) {
+        window->frame_hold.release();
+        window->frame_hold.take(frame);
+    }
 }
 
 void raise_window(bool flag) {

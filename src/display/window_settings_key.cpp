@@ -45,8 +45,8 @@ void rebuild_as_colour_key_window(Window* window) {
         SDL_DestroyWindow(sdl);
         return;
     }
-    if (window->overlay_texture) SDL_DestroyTexture(window->overlay_texture);
-    if (window->screen_texture) SDL_DestroyTexture(window->screen_texture);
+    if (window->overlay_texture) destroy_window_texture(window->overlay_texture);
+    if (window->screen_texture) destroy_window_texture(window->screen_texture);
     SDL_DestroyRenderer(window->renderer);
     SDL_DestroyWindow(old);
     window->sdl_window = sdl;

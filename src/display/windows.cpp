@@ -34,7 +34,7 @@ bool first_window_shown = false;
 // The desktop window alone. An existing window of the name is deleted
 // first; the new one's size is the screen's times the scale.
 SDL_Window* create_sdl_window(const std::string& name, int32_t width, int32_t height, double scale,
-                              const std::string& wmode, WindowMode& mode, uint32_t base_flags) {
+                              const std::string& wmode, WindowMode& mode, uint32_t base_flags, BudgetHold& frame) {
     if (name.empty()) {
         log_error("Could not create window: name cannot be empty.");
         return nullptr;
@@ -91,6 +91,11 @@ SDL_Window* create_sdl_window(const std::string& name, int32_t width, int32_t he
         mode = WindowMode::fixed;
     }
 
+    if (!frame.take(uint64_t(std::max(pixel_width, 0)) * uint64_t(std::max(pixel_height, 0)) * 4)) {
+        log_error("Could not create '" + name + "' window: " + std::to_string(pixel_width) + " x " +
+                  std::to_string(pixel_height) + " pixels would be " + over_budget_text() + ".");
+        return nullptr;
+    }
     SDL_Window* window = SDL_CreateWindow("ZELTO", next_window_x, next_window_y, pixel_width, pixel_height, flags);
     next_window_x = next_window_y = SDL_WINDOWPOS_UNDEFINED;
     if (!window) log_error("Could not create '" + name + "' window: " + sdl_error_text());
@@ -151,8 +156,8 @@ bool register_window(std::unique_ptr<Window> window, const std::string& smode) {
 void skip_boot_splash() { first_window_shown = true; }
 
 Window::~Window() {
-    if (overlay_texture) SDL_DestroyTexture(overlay_texture);
-    if (screen_texture) SDL_DestroyTexture(screen_texture);
+    if (overlay_texture) destroy_window_texture(overlay_texture);
+    if (screen_texture) destroy_window_texture(screen_texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (sdl_window) SDL_DestroyWindow(sdl_window);
 }
@@ -164,9 +169,11 @@ uint8_t* window_screen_palette_map(Window* window) { return window ? window->scr
 bool create_window(const std::string& name, int32_t width, int32_t height, double scale, const std::string& wmode,
                    const std::string& smode, int32_t address, uint8_t persistent) {
     WindowMode mode = WindowMode::none;
-    SDL_Window* sdl_window = create_sdl_window(name, width, height, scale, wmode, mode, 0);
+    BudgetHold frame;
+    SDL_Window* sdl_window = create_sdl_window(name, width, height, scale, wmode, mode, 0, frame);
     if (!sdl_window) return false;
     std::unique_ptr<Window> window = new_window_record(name, sdl_window, mode, width, height, scale, persistent);
+    window->frame_hold = std::move(frame);
 
     window->renderer = SDL_CreateRenderer(sdl_window, -1, 0);
     if (!window->renderer) {
@@ -200,7 +207,8 @@ bool create_shader_window(const std::string& name, int32_t width, int32_t height
         return create_window(name, width, height, scale, wmode, smode, address, persistent);
     }
     WindowMode mode = WindowMode::none;
-    SDL_Window* sdl_window = create_sdl_window(name, width, height, scale, wmode, mode, SDL_WINDOW_OPENGL);
+    BudgetHold frame;
+    SDL_Window* sdl_window = create_sdl_window(name, width, height, scale, wmode, mode, SDL_WINDOW_OPENGL, frame);
     if (!sdl_window) return false;
     // Until it is registered the window is current without being owned by
     // the registry: should the shader's loading raise, it is deleted here.
@@ -211,6 +219,7 @@ bool create_shader_window(const std::string& name, int32_t width, int32_t height
         }
     } half_made{new_window_record(name, sdl_window, mode, width, height, scale, persistent)};
     Window* window = half_made.window.get();
+    window->frame_hold = std::move(frame);
     window->background_colour = -1;
     window->screen = make_surface_record(uint32_t(width), uint32_t(height), name + "_screen", address);
     if (!window->screen) {

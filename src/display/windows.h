@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "core/memory_budget.h"
+
 struct GlWindow;
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -53,6 +55,9 @@ struct Window {
     WindowCloseHandler on_close = nullptr;
     GlWindow* gl = nullptr;
     uint8_t screen_palette_map[256] = {};
+    // The desktop window's own pixels (SDL keeps a frame of four bytes a
+    // pixel), held from the memory budget at the size it was made.
+    BudgetHold frame_hold;
 
     Window() = default;
     Window(const Window&) = delete;

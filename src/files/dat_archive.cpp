@@ -2,12 +2,14 @@
 // operations. Nothing here touches Lua.
 #include "files/dat_archive.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
 
 #include "core/log.h"
+#include "files/file_io.h"
 #include "files/paths.h"
 #include "platform/read_file.h"
 #include "platform/write_file.h"
@@ -89,7 +91,7 @@ void open_dat(std::string& path, const std::string& name) {
     dat = Dat{path, {}};
 
     std::string bytes;
-    if (read_whole_file(path, bytes) == 0 && !parse_blocks(bytes, &dat.blocks))
+    if (read_file_within_budget(path, bytes) == 0 && !parse_blocks(bytes, &dat.blocks))
         log_warning("Dat file " + path + " ends inside a block; that block was dropped.");
     size_t count = dat.blocks.size();
 
@@ -158,7 +160,7 @@ void add_file_block(const std::string& name, const std::string& key, const std::
     Dat* dat = find_dat(name);
     if (!dat || !key_is_valid(key)) return;
     std::string bytes;
-    read_whole_file(path, bytes);
+    if (read_file_within_budget(path, bytes) == EFBIG) return;
     dat->blocks[key] = std::move(bytes);
 }
 

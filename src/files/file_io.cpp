@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
 
 #include "core/allocation.h"
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "files/zlib_stream.h"
@@ -22,7 +25,9 @@ std::unordered_map<std::string, int64_t> file_change_map;
 
 // The file at a search result; false after the warning.
 bool read_found_file(const std::string& found, std::string& bytes) {
-    if (const int failure = read_whole_file(found, bytes)) {
+    const int failure = read_file_within_budget(found, bytes);
+    if (failure == EFBIG) return false;
+    if (failure) {
         log_warning("Could not open file '" + found + "': " + std::strerror(failure) + "'.");
         return false;
     }
@@ -73,11 +78,19 @@ std::string decode_enc(const std::string& content, const std::string& name) {
     // really gives is held to the ceiling as well.
     const uint32_t declared = read_be32(bytes);
     const bool capped = over_request_ceiling(declared);
+    const uint64_t budget_limit = game_read_limit();
     std::string decoded;
-    const int status =
-        inflate_bounded(bytes + 4, content.size() - 4, capped ? size_t(request_ceiling) : declared, decoded);
+    const int status = inflate_bounded(bytes + 4, content.size() - 4,
+                                       size_t(std::min<uint64_t>(capped ? request_ceiling : declared, budget_limit)),
+                                       decoded);
     if (status == Z_BUF_ERROR && capped) {
         log_warning("Failed to decode '" + name + "': its content is " + over_ceiling_text + ".");
+        return "";
+    }
+    if (status == Z_BUF_ERROR && declared > budget_limit) {
+        log_warning("Failed to decode '" + name + "': its content of " + std::to_string(declared) +
+                    " bytes is more than the " + std::to_string(budget_limit) +
+                    " bytes the memory budget leaves for it.");
         return "";
     }
     if (status != Z_OK) {
@@ -88,6 +101,17 @@ std::string decode_enc(const std::string& content, const std::string& name) {
 }
 
 // ---- reading ----------------------------------------------------------------
+
+int read_file_within_budget(const std::string& path, std::string& bytes) {
+    const uint64_t limit = game_read_limit();
+    const int failure = read_whole_file(path, bytes, limit);
+    if (failure == EFBIG) {
+        bytes.clear();
+        log_warning("Could not read file '" + path + "': it holds more than the " + std::to_string(limit) +
+                    " bytes the memory budget leaves for it.");
+    }
+    return failure;
+}
 
 std::string read_text_file(const std::string& path) {
     const std::string found = find_file(path, true);

@@ -21,6 +21,12 @@ std::string decode_enc(const std::string& content, const std::string& name);
 
 // ---- reading ----------------------------------------------------------------
 
+// A system path read for the game, up to what the memory budget leaves
+// (game_read_limit): 0, or the error number; EFBIG, for a file holding more
+// (or one that never ends), comes after the warning "Could not read file
+// '<path>': it holds more than the <n> bytes the memory budget leaves for it."
+int read_file_within_budget(const std::string& path, std::string& bytes);
+
 // From disk by the search order; "" (after a warning when the file cannot
 // be opened) when there is nothing to read.
 std::string read_text_file(const std::string& path);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "display/present.h"
 #include "display/window_settings.h"
 #include "display/windows.h"
@@ -139,6 +140,14 @@ void cursor_hot_spot(double hot_x, double hot_y, int32_t scale, int32_t width, i
 void create_custom_cursor(const std::string& name, const Surface* surface, int32_t x, int32_t y, int32_t width,
                           int32_t height, int32_t scale, double hot_x, double hot_y) {
     const int64_t w = int64_t(width) * scale, h = int64_t(height) * scale;
+    // The game's scale multiplies the pixels: held to the memory budget
+    // before SDL reserves and this loop fills them.
+    BudgetHold hold;
+    if (w > 0 && h > 0 && !hold.take(uint64_t(w) * uint64_t(h) * 4)) {
+        log_warning("Failed to create SDL surface for custom cursor: " + std::to_string(w) + " x " +
+                    std::to_string(h) + " pixels would be " + over_budget_text() + ".");
+        return;
+    }
     SDL_Surface* image = nullptr;
     if (w >= INT32_MIN && w <= INT32_MAX && h >= INT32_MIN && h <= INT32_MAX) {
         image = SDL_CreateRGBSurfaceWithFormat(0, int(w), int(h), 32, SDL_PIXELFORMAT_ARGB8888);

@@ -1,6 +1,8 @@
 // The Lua host.
 #include "lua/host.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "core/hooks.h"
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "core/quit.h"
 #include "core/time.h"
 #include "files/packed_project.h"
@@ -35,6 +38,67 @@ struct LuaHost {
 
 LuaHost host;
 LuaHostHooks host_hooks;
+
+// The Lua heap grows through this allocator, so a game's tables and
+// strings take from the same budget as its chunks. Debian's LuaJIT (GC64
+// on amd64) accepts an allocator of ours. A refusal raises Lua's memory
+// error; its size and the budget left are kept for the message. Only the
+// game's code is refused: outside a protected call the error would end
+// the process, so the engine's own pushes there are counted past the
+// budget instead.
+struct LuaHeapRefusal {
+    uint64_t asked = 0;
+    uint64_t left = 0;
+    uint64_t budget = 0;
+};
+LuaHeapRefusal last_heap_refusal;
+
+void* budget_lua_alloc(void*, void* block, size_t old_size, size_t new_size) {
+    if (!block) old_size = 0;
+    if (new_size == 0) {
+        std::free(block);
+        give_back_budget(old_size);
+        return nullptr;
+    }
+    const size_t added = new_size > old_size ? new_size - old_size : 0;
+    if (!take_budget_now(added)) {
+        if (!host.in_guarded_call) {
+            take_budget_anyway(added);
+        } else {
+            last_heap_refusal = {added, memory_budget_left(), memory_budget()};
+            return nullptr;
+        }
+    }
+    void* moved = std::realloc(block, new_size);
+    if (!moved) {
+        give_back_budget(added);
+        return nullptr;
+    }
+    if (new_size < old_size) give_back_budget(old_size - new_size);
+    return moved;
+}
+
+// The engine's requests may wait for the game's garbage: a full collection
+// before the budget refuses one.
+void collect_lua_garbage() {
+    if (host.L) lua_gc(host.L, LUA_GCCOLLECT, 0);
+}
+
+// Only errors outside every protected call reach here; LuaJIT aborts after.
+int lua_panic(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text ? text : "?");
+    return 0;
+}
+
+// The memory error names what was refused when the budget refused it.
+std::string memory_error_text(const std::string& text) {
+    if (last_heap_refusal.asked == 0) return text;
+    const LuaHeapRefusal refusal = last_heap_refusal;
+    last_heap_refusal = {};
+    return text + ": the Lua heap asked for " + std::to_string(refusal.asked) + " bytes, over the memory budget (" +
+           std::to_string(refusal.left) + " of " + std::to_string(refusal.budget) + " bytes left).";
+}
 
 // Text of an error value; values without one get a description instead of
 // failing.
@@ -207,7 +271,12 @@ void set_exe_args(int argc, char** argv) {
 }
 
 void create_lua_state() {
-    host.L = luaL_newstate();
+    last_heap_refusal = {};
+    host.L = lua_newstate(budget_lua_alloc, nullptr);
+    if (host.L) {
+        lua_atpanic(host.L, lua_panic);
+        set_budget_reclaim(collect_lua_garbage);
+    }
     if (!host.L) {
         log_error("Could not create new lua state.");
         return;
@@ -228,6 +297,8 @@ void create_lua_state() {
 
 void close_lua_state() {
     if (host.L && host.running) call_lua_global("_shutdown");
+    // No collection may start in a state being closed.
+    set_budget_reclaim(nullptr);
     if (host.L) lua_close(host.L);
     host.L = nullptr;
     host.running = false;
@@ -257,7 +328,8 @@ int lua_pcall_guarded(lua_State* L, int nargs, int nresults) {
     lua_remove(L, base);
     host.in_guarded_call = false;
     if (status != 0) {
-        const std::string text = error_text(L, -1);
+        std::string text = error_text(L, -1);
+        if (status == LUA_ERRMEM) text = memory_error_text(text);
         if (text != "STOP") log_error(text);
         lua_pop(L, 1);
     }

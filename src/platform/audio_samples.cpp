@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/read_file.h"
 
 namespace {
 
@@ -155,16 +157,45 @@ void release_samples(SampleBuffer& buffer) {
     buffer.allocated_by_sdl = false;
 }
 
+size_t wav_chunks_fitted(std::string& bytes) {
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return 0;
+    size_t fitted = 0;
+    size_t at = 12;
+    while (bytes.size() - at >= 8) {
+        auto* length_bytes = reinterpret_cast<uint8_t*>(bytes.data() + at + 4);
+        uint32_t length = uint32_t(length_bytes[0]) | uint32_t(length_bytes[1]) << 8 |
+                          uint32_t(length_bytes[2]) << 16 | uint32_t(length_bytes[3]) << 24;
+        const size_t left = bytes.size() - at - 8;
+        if (length > left) {
+            length = uint32_t(left);
+            for (int i = 0; i < 4; ++i) length_bytes[i] = uint8_t(length >> (8 * i));
+            ++fitted;
+        }
+        at += 8 + size_t(length) + (length & 1);
+        if (at > bytes.size()) break;
+    }
+    return fitted;
+}
+
 bool load_wav_bytes(const std::string& bytes, SampleBuffer& out, std::string& error) {
     if (bytes.size() > size_t(INT32_MAX)) {
         error = "The file is too large.";
         return false;
     }
-    return take_wav(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), out, error);
+    // SDL reserves each chunk's declared length before reading it: a few
+    // bytes declaring gigabytes would be gigabytes.
+    std::string fitted = bytes;
+    wav_chunks_fitted(fitted);
+    return take_wav(SDL_RWFromConstMem(fitted.data(), int(fitted.size())), out, error);
 }
 
-bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& error) {
-    return take_wav(SDL_RWFromFile(path.c_str(), "rb"), out, error);
+bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& error, size_t byte_limit) {
+    std::string bytes;
+    if (const int failed = read_whole_file(path, bytes, byte_limit)) {
+        error = failed == EFBIG ? "The file is too large." : "Couldn't open " + path;
+        return false;
+    }
+    return load_wav_bytes(bytes, out, error);
 }
 
 bool valid_source(const SampleBuffer& buffer) {

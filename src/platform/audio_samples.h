@@ -25,9 +25,14 @@ struct SampleBuffer {
 
 void release_samples(SampleBuffer& buffer);
 
-// A WAV file in memory or on disk; false with SDL's reason.
+// A WAV file in memory or on disk (read up to `byte_limit` bytes); false
+// with SDL's reason. A chunk declaring more bytes than the file holds after
+// it is read as the bytes there are.
 bool load_wav_bytes(const std::string& bytes, SampleBuffer& out, std::string& error);
-bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& error);
+bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& error, size_t byte_limit = SIZE_MAX);
+// Cuts each declared chunk length of a RIFF WAVE file to the bytes that
+// follow it; the number of chunks cut.
+size_t wav_chunks_fitted(std::string& bytes);
 
 // What the buffer takes once converted, in bytes; 0 for a source format the
 // conversion refuses.

@@ -2,6 +2,7 @@
 
 #include <mpg123.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,13 +39,13 @@ mpg123_handle* new_decoder() {
 
 }  // namespace
 
-int decode_mp3_bytes(const uint8_t* bytes, size_t size, Mp3Samples& out) {
+int decode_mp3_bytes(const uint8_t* bytes, size_t size, Mp3Samples& out, size_t byte_limit) {
     HandleCloser decoder{new_decoder()};
     if (!decoder.handle) return mp3_error_memory;
     if (mpg123_open_feed(decoder.handle) != MPG123_OK) return mp3_error_memory;
     if (size > 0 && mpg123_feed(decoder.handle, bytes, size) != MPG123_OK) return mp3_error_memory;
 
-    SampleSink sink;
+    SampleSink sink(byte_limit);
     long rate = 0;
     int channels = 0;
     unsigned char piece[16384];
@@ -61,7 +62,7 @@ int decode_mp3_bytes(const uint8_t* bytes, size_t size, Mp3Samples& out) {
             channels = new_channels;
         }
         if (done > 0) {
-            if (!sink.reserve_more(done / 2)) return mp3_error_memory;
+            if (!sink.reserve_more(done / 2)) return sink.over_limit ? mp3_error_limit : mp3_error_memory;
             std::memcpy(sink.data + sink.count, piece, done / 2 * 2);
             sink.count += done / 2;
         }
@@ -75,8 +76,9 @@ int decode_mp3_bytes(const uint8_t* bytes, size_t size, Mp3Samples& out) {
     return 0;
 }
 
-int decode_mp3_path(const std::string& path, Mp3Samples& out) {
+int decode_mp3_path(const std::string& path, Mp3Samples& out, size_t byte_limit) {
     std::string bytes;
-    if (read_whole_file(path, bytes) != 0) return mp3_error_io;
-    return decode_mp3_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
+    if (const int error = read_whole_file(path, bytes, byte_limit))
+        return error == EFBIG ? mp3_error_limit : mp3_error_io;
+    return decode_mp3_bytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, byte_limit);
 }

@@ -45,7 +45,7 @@ struct VorbisCloser {
 
 }  // namespace
 
-long decode_ogg_bytes(const uint8_t* bytes, size_t size, OggSamples& out) {
+long decode_ogg_bytes(const uint8_t* bytes, size_t size, OggSamples& out, size_t byte_limit) {
     MemorySource source{bytes, size};
     OggVorbis_File file;
     const ov_callbacks callbacks{read_memory, seek_memory, nullptr, tell_memory};
@@ -56,11 +56,11 @@ long decode_ogg_bytes(const uint8_t* bytes, size_t size, OggSamples& out) {
     const int channels = info->channels;
     const long rate = info->rate;
 
-    SampleSink sink;
+    SampleSink sink(byte_limit);
     constexpr size_t piece_bytes = 16384;
     int first_link = -1;
     while (true) {
-        if (!sink.reserve_more(piece_bytes / 2)) return ogg_error_memory;
+        if (!sink.reserve_more(piece_bytes / 2)) return sink.over_limit ? ogg_error_limit : ogg_error_memory;
         int link = 0;
         const long got = ov_read(&file, reinterpret_cast<char*>(sink.data + sink.count), int(piece_bytes), 0, 2, 1, &link);
         if (got == OV_HOLE) continue;  // a gap in the data: decoding goes on after it

@@ -10,6 +10,7 @@
 // Results below 1, as stb_vorbis gives them.
 constexpr int ogg_error_format = -1;
 constexpr int ogg_error_memory = -2;
+constexpr int ogg_error_limit = -3;  // the samples would pass the byte limit
 
 struct OggSamples {
     int16_t* samples = nullptr;  // C runtime's allocation; the caller frees it
@@ -19,4 +20,4 @@ struct OggSamples {
 
 // The number of frames decoded (samples per channel), or 0 or a negative
 // error with nothing to free. A chained stream ends where its format changes.
-long decode_ogg_bytes(const uint8_t* bytes, size_t size, OggSamples& out);
+long decode_ogg_bytes(const uint8_t* bytes, size_t size, OggSamples& out, size_t byte_limit = SIZE_MAX);

@@ -17,13 +17,14 @@ struct FileCloser {
 
 }  // namespace
 
-int read_whole_file(const std::string& path, std::string& bytes) {
+int read_whole_file(const std::string& path, std::string& bytes, uint64_t limit) {
     FileCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return errno;
     struct stat st;
     if (fstat(file.fd, &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     bytes.clear();
+    if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) return EFBIG;
     char buffer[1 << 16];
     while (true) {
         const ssize_t got = read(file.fd, buffer, sizeof buffer);
@@ -32,6 +33,7 @@ int read_whole_file(const std::string& path, std::string& bytes) {
             return errno;
         }
         if (got == 0) return 0;
+        if (uint64_t(got) > limit - bytes.size()) return EFBIG;
         bytes.append(buffer, size_t(got));
     }
 }

@@ -1,6 +1,8 @@
 #include "platform/write_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,10 +60,36 @@ int write_in_place(const std::string& path, std::string_view bytes, bool* opened
     return close(fd) == 0 ? 0 : errno;
 }
 
+// Temporaries are named after their target and the writing process,
+// ".<target>.zelto-<pid>-<n>.tmp", so that the next write of the target
+// can tell which ones a killed process left behind.
+std::string temporary_prefix(const std::string& target) {
+    const size_t slash = target.rfind('/');
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Room for the rest of the name within the 255 bytes a name may have.
+    return "." + base.substr(0, 200) + ".zelto-";
+}
+
+// Removes the temporaries of this target whose process has ended.
+void remove_stray_temporaries(const std::string& folder, const std::string& prefix) {
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return;
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+        if (pid <= 0 || pid == long(getpid()) || *end != '-') continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        unlink((folder + "/" + name).c_str());
+    }
+    closedir(entries);
+}
+
 // Creates a new temporary file in the folder; its name comes back in `name`.
-int create_temporary(const std::string& folder, mode_t mode, std::string& name) {
+int create_temporary(const std::string& folder, const std::string& prefix, mode_t mode, std::string& name) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = folder + "/.zelto-write-" + std::to_string(getpid()) + "-" + std::to_string(temporary_count++) + ".tmp";
+        name = folder + "/" + prefix + std::to_string(getpid()) + "-" + std::to_string(temporary_count++) + ".tmp";
         const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
@@ -69,6 +97,16 @@ int create_temporary(const std::string& folder, mode_t mode, std::string& name) 
 }
 
 }  // namespace
+
+int file_writable(const std::string& path) {
+    const std::string target = final_target(path);
+    struct stat existing;
+    if (stat(target.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode)) return EISDIR;
+        return access(target.c_str(), W_OK) == 0 ? 0 : errno;
+    }
+    return access(folder_of(target).c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+}
 
 int write_whole_file(const std::string& path, std::string_view bytes, bool* opened) {
     if (opened) *opened = false;
@@ -83,8 +121,10 @@ int write_whole_file(const std::string& path, std::string_view bytes, bool* open
     if (exists && !S_ISREG(existing.st_mode)) return write_in_place(target, bytes, opened);
 
     const std::string folder = folder_of(target);
+    const std::string prefix = temporary_prefix(target);
+    remove_stray_temporaries(folder, prefix);
     std::string temporary;
-    const int fd = create_temporary(folder, 0666, temporary);
+    const int fd = create_temporary(folder, prefix, 0666, temporary);
     if (fd < 0) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM)) return write_in_place(target, bytes, opened);

@@ -5,8 +5,9 @@
 //
 // The bytes go to a temporary file in the same folder, which is flushed to
 // the disk and then renamed over the target: a kill or a failure at any
-// moment leaves the old file or the new one, whole, never a mix. A file
-// that may be written in a folder that may not is written in place.
+// moment leaves the old file or the new one, whole, never a mix. The next
+// write of the same target removes the temporaries a killed process left.
+// A file that may be written in a folder that may not is written in place.
 #pragma once
 
 #include <string>
@@ -16,3 +17,7 @@
 // number of what failed; `opened` (when given) tells whether the file that
 // receives the bytes could be created at all.
 int write_whole_file(const std::string& path, std::string_view bytes, bool* opened = nullptr);
+
+// Whether write_whole_file could create or replace the file, asked without
+// touching it: 0, or the error number the write would meet first.
+int file_writable(const std::string& path);

@@ -1,8 +1,6 @@
 // Cutting PNG strips into fonts.
 #include "text/png_fonts.h"
 
-#include <lodepng.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -12,39 +10,31 @@
 #include "core/utf16.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
+#include "graphics/png_image.h"
 #include "text/fonts.h"
 
 namespace {
 
-struct RgbaImage {
-    std::vector<uint8_t> pixels;
-    unsigned width = 0;
-    unsigned height = 0;
-};
-
 // Decodes the strip from the packed project or the disk; false after the
 // error (a missing file has already been reported by the lookup). A path
 // found on disk gets the default extension added in place, so the messages
-// name the file that was read.
-bool load_strip(std::string& path, RgbaImage& image) {
-    unsigned char* data = nullptr;
+// name the file that was read. The header's size is held to the memory
+// budget before anything is decoded.
+bool load_strip(std::string& path, RgbImage& image) {
     unsigned error = 0;
     const std::string bytes = read_project_file(path);
     if (!bytes.empty()) {
-        error = lodepng_decode32(&data, &image.width, &image.height,
-                                 reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        error = decode_png_rgba_bytes(bytes, image);
     } else {
         std::string ext = ".png";
         const std::string found = find_file_ext(path, ext, false);
         if (found.empty()) return false;
-        error = lodepng_decode32_file(&data, &image.width, &image.height, found.c_str());
+        error = decode_png_rgba_file(found, image);
     }
-    std::unique_ptr<unsigned char, decltype(&std::free)> owned(data, &std::free);
     if (error) {
-        log_error("Can't load " + path + ": " + lodepng_error_text(error));
+        log_error("Can't load " + path + ": " + png_error_text(error, image));
         return false;
     }
-    image.pixels.assign(data, data + size_t(image.width) * image.height * 4);
     return true;
 }
 
@@ -78,10 +68,10 @@ std::string create_font_from_png(const std::string& name, const std::string& req
                                   const std::string& characters, int32_t spacing) {
     const std::u16string codes = to_utf16(characters);
     replace_existing_font(name);
-    RgbaImage image;
+    RgbImage image;
     std::string path = requested_path;
     if (!load_strip(path, image)) return "";
-    return create_font_from_strip(name, path, image.pixels.data(), image.width, image.height, codes, spacing);
+    return create_font_from_strip(name, path, image.rgb.data(), image.width, image.height, codes, spacing);
 }
 
 std::string create_font_from_strip(const std::string& name, const std::string& path, const uint8_t* rgba,

@@ -1,7 +1,5 @@
 #include "tools/export.h"
 
-#include <lodepng.h>
-
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -12,6 +10,7 @@
 #include "files/packed_project.h"
 #include "files/packed_project_format.h"
 #include "files/paths.h"
+#include "graphics/png_image.h"
 #include "platform/glob.h"
 #include "platform/read_file.h"
 #include "tools/console.h"
@@ -128,11 +127,17 @@ IconImage load_icon(const std::string& icon) {
         return image;
     }
     image.path = find_file(icon, false);
-    if (image.path.empty() || lodepng::decode(image.rgba, image.width, image.height, native_path(image.path)) != 0 ||
-        image.width == 0 || image.height == 0) {
-        image.rgba.clear();
+    // Through the engine's decoder: the header's size is held to the memory
+    // budget before anything is decoded.
+    RgbImage decoded;
+    if (image.path.empty() || decode_png_rgba_file(native_path(image.path), decoded) != 0 || decoded.width == 0 ||
+        decoded.height == 0) {
         console_write("Couldn't load icon from '" + icon + "' for export.", false);
+        return image;
     }
+    image.rgba = std::move(decoded.rgb);
+    image.width = decoded.width;
+    image.height = decoded.height;
     return image;
 }
 

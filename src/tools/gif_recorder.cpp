@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "graphics/draw_state.h"
 #include "graphics/surfaces.h"
 
@@ -20,6 +21,7 @@ struct FreeBytes {
 
 struct GifRecorder {
     std::unique_ptr<uint8_t, FreeBytes> ring;  // max frames of frame_size bytes
+    BudgetHold ring_hold;                      // the ring's bytes, from the memory budget
     uint32_t count = 0;                        // captures since the allocation; grows past max
     size_t frame_size = 0;                     // width × height
     uint32_t height = 0;
@@ -83,6 +85,7 @@ void fit_source_axis(int64_t& s, int64_t& n, int64_t limit, int64_t& d, int64_t&
 bool gif_new(int32_t w, int32_t h, int32_t max, double frame_time) {
     if (int64_t(w) + h + max == 0) {
         recorder.ring.reset();
+        recorder.ring_hold.release();
         return true;
     }
     recorder.delay = delay_of(frame_time);
@@ -91,6 +94,7 @@ bool gif_new(int32_t w, int32_t h, int32_t max, double frame_time) {
     recorder.width = uint32_t(w);
     recorder.count = 0;
     recorder.ring.reset();
+    recorder.ring_hold.release();
     // Sizes multiply in 64 bits: a product that wraps would allocate a ring
     // far smaller than the frames written into it.
     uint8_t* ring = nullptr;
@@ -98,12 +102,21 @@ bool gif_new(int32_t w, int32_t h, int32_t max, double frame_time) {
         const uint64_t frame_size = uint64_t(w) * uint64_t(h);
         if (max == 0 || frame_size <= SIZE_MAX / uint64_t(max)) {
             recorder.frame_size = size_t(frame_size);
+            const uint64_t ring_size = std::max<uint64_t>(frame_size * uint64_t(max), 1);
+            if (!recorder.ring_hold.take(ring_size)) {
+                recorder.frame_size = 0;
+                log_warning("Could not allocate memory for " + std::to_string(max) + " frames of size " +
+                            std::to_string(w) + " x " + std::to_string(h) + ": " + std::to_string(ring_size) +
+                            " bytes would be " + over_budget_text() + ".");
+                return false;
+            }
             // Cleared, so that a slot never captured replays as colour 0;
             // at least one byte, so that an empty ring is still a ring.
             ring = static_cast<uint8_t*>(std::calloc(std::max<size_t>(size_t(frame_size) * size_t(max), 1), 1));
         }
     }
     if (!ring) {
+        recorder.ring_hold.release();
         recorder.frame_size = 0;
         log_warning("Could not allocate memory for " + std::to_string(max) + " frames of size " + std::to_string(w) +
                     " x " + std::to_string(h) + ". Maybe try with a lower max frame count.");

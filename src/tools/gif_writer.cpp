@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "files/paths.h"
 #include "graphics/palettes.h"
 #include "platform/write_file.h"
@@ -302,22 +303,41 @@ void gif_write(const std::string& path, uint32_t scale) {
         log_warning("Couldn't make gif, scaled size is too big.");
         return;
     }
+    // The encoder walks every scaled pixel of every frame, and the file may
+    // hold as many bytes: work and memory the game decides by two numbers,
+    // refused before they start when the budget can't hold them.
+    const uint64_t scaled_pixels = uint64_t(recording.width) * scale * recording.height * scale *
+                                   std::max<uint64_t>(recording.frames.size(), 1);
+    BudgetHold encoding;
+    if (!encoding.take(scaled_pixels)) {
+        log_warning("Couldn't make gif, its " + std::to_string(scaled_pixels) + " scaled pixels would be " +
+                    over_budget_text() + ".");
+        return;
+    }
     std::string given = path, extension = ".gif";
     std::string resolved = find_file_ext(given, extension, true);
     if (resolved.size() <= 3 || !resolved.ends_with(".gif")) resolved += ".gif";
-    bool opened = false;
-    write_whole_file(resolved, "", &opened);
-    if (!opened) {
+    // Asked before the work, which must not touch the file: the old
+    // recording stays whole until the new one replaces it.
+    if (file_writable(resolved) != 0) {
         log_warning("Failed to create gif file.");
         return;
     }
     const Palette& palette = installed_palette();
     log_info("palette bit depth: " + std::to_string(gif_palette_depth(palette.size)));
 
+    // Encoded whole first and written once, through a temporary renamed
+    // over the target: a kill at any moment leaves the old file or the new.
     GifFrames frames{recording.width, recording.height, recording.delay, recording.frames};
     std::string file;
     encode_gif(frames, palette, scale, file);
-    if (const int error = write_whole_file(resolved, file)) {
+    bool opened = false;
+    const int error = write_whole_file(resolved, file, &opened);
+    if (!opened) {
+        log_warning("Failed to create gif file.");
+        return;
+    }
+    if (error) {
         log_warning("Failed to write gif file " + resolved + ": " + std::strerror(error) + ".");
         return;
     }

@@ -1,5 +1,6 @@
 // A kill in the middle of overwriting a save leaves the old save or the new
-// one, whole, for each global that writes a game's file.
+// one, whole, for each global that writes a game's file, and the next save
+// removes the temporary the killed writer left.
 #include <zlib.h>
 
 #include <random>
@@ -32,6 +33,15 @@ std::string noise(size_t size) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = char(1 + random() % 255);
     return bytes;
+}
+
+// Files that no save should leave beside its target: writers' temporaries.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".zelto-") != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    return found;
 }
 
 // The enc form's content: a 4-byte big-endian length, then a zlib stream.
@@ -97,7 +107,59 @@ TEST_P(AtomicWriteTest, KillDuringAnOverwriteLeavesAWholeSave) {
     ASSERT_TRUE(second.killed) << "no write was seen under way\n" << second.log;
     const std::string version = whole_version(bytes);
     EXPECT_TRUE(version.starts_with("save ")) << version;
+
+    // The next save, after the writes have finished, leaves no temporary.
+    write_main(save + "save('save 3\\n' .. noise)\nstop()\n");
+    GameRun third = run(60);
+    ASSERT_EQ(third.exit_status, 0) << third.log;
+    EXPECT_EQ(whole_version(bytes), "save 3");
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, AtomicWriteTest, ::testing::ValuesIn(save_writers),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// endgif encodes the whole recording, then writes it once through the same
+// temporary and rename: a kill while a recording is written leaves the old
+// one whole, and the next recording removes the temporary.
+TEST_F(GameTest, KillDuringEndgifLeavesAWholeRecording) {
+    const std::string record = R"lua(
+local function record()
+  newsrf('r', 256, 192)
+  target('r')
+  newgif(256, 192, 24, 0.05)
+  for i = 1, 24 do
+    for y = 0, 191 do for x = 0, 255 do pset(x, y, (x * 7 + y * 13 + i * 5 + x * y) % 16) end end
+    gifframe()
+  end
+end
+)lua";
+    write_main(record + "record()\nendgif('rec', 3)\nstop()\n");
+    GameRun first = run(120);
+    ASSERT_EQ(first.exit_status, 0) << first.log;
+    const std::string whole = read_file("rec.gif");
+    ASSERT_TRUE(whole.starts_with("GIF89a") && whole.ends_with(";")) << whole.size() << " bytes";
+
+    // The same recording written again every frame until a write is seen
+    // under way: a file that was not there appears, or the GIF changes size.
+    write_main(record + "record()\nfunction _update() endgif('rec', 3) end\n");
+    std::set<std::string> known = {"log.txt", "stdout.txt"};
+    for (const auto& entry : fs::directory_iterator(dir)) known.insert(entry.path().filename().string());
+    kill_when = [&] {
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir, error))
+            if (!known.count(entry.path().filename().string())) return true;
+        const uintmax_t size = fs::file_size(dir / "rec.gif", error);
+        return !error && size != whole.size();
+    };
+    GameRun second = run(120);
+    kill_when = nullptr;
+    ASSERT_TRUE(second.killed) << "no write was seen under way\n" << second.log;
+    EXPECT_TRUE(read_file("rec.gif") == whole) << "a torn recording of " << read_file("rec.gif").size() << " bytes";
+
+    write_main(record + "record()\nendgif('rec', 3)\nstop()\n");
+    GameRun third = run(120);
+    ASSERT_EQ(third.exit_status, 0) << third.log;
+    EXPECT_TRUE(read_file("rec.gif") == whole);
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
+}

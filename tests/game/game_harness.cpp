@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ void write_into(const fs::path& path, const std::string& content) {
 
 struct Spawned {
     int exit_status = -1;
+    long peak_kb = -1;
     bool timed_out = false;
     bool killed = false;
 };
@@ -69,8 +71,12 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(time_limit_seconds);
     int status = 0;
     while (true) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
+        struct rusage usage;
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) {
+            result.peak_kb = usage.ru_maxrss;
+            break;
+        }
         if (kill_when && kill_when()) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -198,10 +204,10 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     }
 
     std::vector<std::string> arguments = command_prefix;
-    if (stack_limit_kb > 0) {
-        const std::string limit = "ulimit -s " + std::to_string(stack_limit_kb) + " && exec \"$0\" \"$@\"";
-        arguments.insert(arguments.end(), {"/bin/sh", "-c", limit});
-    }
+    std::string limits;
+    if (stack_limit_kb > 0) limits += "ulimit -s " + std::to_string(stack_limit_kb) + " && ";
+    if (address_space_limit_kb > 0) limits += "ulimit -v " + std::to_string(address_space_limit_kb) + " && ";
+    if (!limits.empty()) arguments.insert(arguments.end(), {"/bin/sh", "-c", limits + "exec \"$0\" \"$@\""});
     arguments.push_back((dir / "zelto").string());
     arguments.insert(arguments.end(), args.begin(), args.end());
     // Run from another folder: the runtime must find its files beside itself.
@@ -210,6 +216,7 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     result.exit_status = done.exit_status;
     result.timed_out = done.timed_out;
     result.killed = done.killed;
+    result.peak_kb = done.peak_kb;
     // Whatever the test expects of the run, a sanitizer report is a failure.
     EXPECT_NE(result.exit_status, sanitizer_exit_status)
         << "the runtime stopped on a sanitizer report (in the test's error output)";

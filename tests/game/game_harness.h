@@ -17,6 +17,7 @@ struct GameRun {
     int exit_status = -1;  // -1 when the runtime was killed or did not exit normally
     bool timed_out = false;
     bool killed = false;   // ended by kill_when
+    long peak_kb = -1;     // the runtime's peak resident memory in KiB when it exited by itself
     std::string out;       // standard output
     std::string log;       // "log.txt", empty when missing
 };
@@ -82,6 +83,8 @@ protected:
     // to this many KiB (the shell's `ulimit -s`), as on systems with a
     // small default stack.
     int stack_limit_kb = 0;
+    // Likewise its address space (`ulimit -v`), as under a memory cap.
+    long address_space_limit_kb = 0;
     // When set, run() asks it about every millisecond while the runtime runs
     // and kills the runtime (SIGKILL, no warning) once it answers true.
     std::function<bool()> kill_when;

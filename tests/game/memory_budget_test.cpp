@@ -1,0 +1,169 @@
+// What a game decides can't add up to more memory than its budget: many
+// requests each under the 1 GiB ceiling, files that never end, small files
+// that declare or decode to huge sizes and outputs scaled by the game's
+// numbers are refused with an error or the reader's warning, and the
+// runtime ends through its normal shutdown with its peak memory within the
+// budget and what an empty game uses.
+#include <cstdlib>
+
+#include "../unit/png_bomb.h"
+#include "game_harness.h"
+
+namespace {
+
+constexpr const char* budget_setting = "32M";
+constexpr long budget_kb = 32 * 1024;
+// Besides the budget: the engine's own allocations, the copy a load holds
+// beside its decoded result, allocator slack. Freed blocks stay resident in
+// AddressSanitizer's quarantine, so the sanitized build allows a budget more.
+#ifdef ZELTO_SANITIZED
+constexpr long slack_kb = budget_kb + 32 * 1024;
+#else
+constexpr long slack_kb = 32 * 1024;
+#endif
+
+// Declaring 8000 × 8000 RGBA pixels: 256 MB decoded, under the 1 GiB ceiling.
+std::string declared_png_bomb() { return png_bomb::png_declaring(8000, 8000, 6); }
+
+struct Probe {
+    const char* name;
+    const char* script;   // ends the game with stop() unless the budget's refusal stops it first
+    const char* refusal;  // a text of the error or warning line
+    int exit_status;      // 1: the game stopped as crashed; 0: it went on after a warning
+    enum Needs { nothing, bomb_png, silence_ogg } needs;  // "bomb.png", "silence.ogg"
+};
+
+const Probe probes[] = {
+    {"ChunksSummingPastTheBudget", "for i = 1, 30 do newchk('c' .. i, 0x800000) wipe(1) end\nstop()\n",
+     "ERR Could not create memory chunk 'c", 1, Probe::nothing},
+    {"ChunkGrownPastTheBudget", "for i = 1, 30 do modchk(i * 0x800000) wipe(1) end\nstop()\n",
+     "bytes: over the memory budget (", 1, Probe::nothing},
+    {"SurfacesSummingPastTheBudget", "for i = 1, 30 do newsrf('s' .. i, 2048, 2048) end\nstop()\n",
+     "over the memory budget (", 1, Probe::nothing},
+    {"WindowsSummingPastTheBudget", "for i = 1, 8 do newwin('w' .. i, 2048, 2048) end\nstop()\n",
+     "over the memory budget (", 1, Probe::nothing},
+    {"WindowLaidOutPastTheBudget", "newwin('w', 64, 48)\nwinspec('lay', 0, 0, 16000, 16000)\nstop()\n",
+     "ERR Could not resize window 'w': 16000 x 16000 pixels would be over the memory budget (", 1, Probe::nothing},
+    {"GifRingPastTheBudget",
+     "log(tostr(newgif(4096, 4096, 1200)))\nfor i = 1, 1200 do gifframe() end\nstop()\n",
+     " !! Could not allocate memory for 1200 frames of size 4096 x 4096: 20132659200 bytes would be over the "
+     "memory budget (",
+     0, Probe::nothing},
+    {"LuaStringsPastTheBudget",
+     "local t, s = {}, 'x'\nfor i = 1, 24 do s = s .. s end\nfor i = 1, 20 do t[i] = s .. i end\nstop()\n",
+     "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
+    {"EndlessFile", "log(tostr(file('/dev/zero')))\nstop()\n",
+     " !! Could not read file '/dev/zero': it holds more than the ", 0, Probe::nothing},
+    {"DeclaredHugeFont", "newfnt('f', 'bomb.png', 'ab')\nstop()\n",
+     "ERR Can't load bomb.png: its 8000 x 8000 pixels would decode over the memory budget (", 1, Probe::bomb_png},
+    {"DeclaredHugeSurface", "newsrf('s', 'bomb.png')\nstop()\n",
+     "its 8000 x 8000 pixels would decode over the memory budget (", 1, Probe::bomb_png},
+    {"HoursOfSilence", "log(newsfx('s', 'silence.ogg'))\nstop()\n",
+     "its samples would be over the memory budget (", 0, Probe::silence_ogg},
+    {"GifScaledPastTheBudget", "newgif(2, 2, 1)\ngifframe()\nendgif('big', 30000)\nstop()\n",
+     " !! Couldn't make gif, its 3600000000 scaled pixels would be over the memory budget (", 0, Probe::nothing},
+    {"CursorScaledPastTheBudget", "newsrf('c', 64, 64)\nmouse('cursor', 'big', 'c', 0, 0, 250)\nstop()\n",
+     " !! Failed to create SDL surface for custom cursor: 16000 x 16000 pixels would be over the memory budget (", 0,
+     Probe::nothing},
+    {"ShotScaledPastTheBudget", "srfshot('shot', 16000, 16000)\nstop()\n",
+     " !! srfshot() failed: 16000 x 16000 pixels would be over the memory budget (", 0, Probe::nothing},
+};
+
+void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
+
+class MemoryBudgetTest : public GameTest, public ::testing::WithParamInterface<Probe> {
+protected:
+    // Two minutes of stereo silence at 44.1 kHz (21 MB decoded, more than
+    // half the budget) in under 300 KB of Ogg Vorbis, made by sox.
+    bool write_silence() {
+        const std::string path = (dir / "silence.ogg").string();
+        const std::string command =
+            "sox -n -r 44100 -c 2 -C 0 '" + path + "' trim 0 120 >/dev/null 2>&1";
+        if (std::system(command.c_str()) != 0) return false;
+        write_file("silence.ogg", read_file("silence.ogg"));
+        return true;
+    }
+
+    // The peak of a game that does nothing, under the same budget.
+    long empty_game_peak_kb() {
+        write_main("stop()\n");
+        const GameRun r = run(60, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+        EXPECT_EQ(r.exit_status, 0) << r.log;
+        return r.peak_kb;
+    }
+};
+
+}  // namespace
+
+TEST_P(MemoryBudgetTest, RefusesWithAMessageAndStaysWithinTheBudget) {
+    const Probe& probe = GetParam();
+    if (probe.needs == Probe::bomb_png) write_file("bomb.png", declared_png_bomb());
+    if (probe.needs == Probe::silence_ogg && !write_silence()) GTEST_SKIP() << "sox could not make the Ogg file";
+    const long empty_peak = empty_game_peak_kb();
+    ASSERT_GT(empty_peak, 0);
+
+    write_main(probe.script);
+    const GameRun r = run(120, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    ASSERT_FALSE(r.timed_out) << r.log;
+    EXPECT_EQ(r.exit_status, probe.exit_status) << r.log;
+    const auto lines = lines_of(r.log);
+    bool refused = false;
+    for (const std::string& line : lines) refused = refused || line.find(probe.refusal) != std::string::npos;
+    EXPECT_TRUE(refused) << "want \"" << probe.refusal << "\" in:\n" << r.log;
+    // The normal shutdown ran: it deletes the system chunk last.
+    EXPECT_GE(find_line(lines, "  . Deleted memory chunk '_zelto_'."), 0) << r.log;
+    EXPECT_LE(r.peak_kb, empty_peak + budget_kb + slack_kb) << "an empty game peaks at " << empty_peak << " KiB";
+}
+
+INSTANTIATE_TEST_SUITE_P(Probes, MemoryBudgetTest, ::testing::ValuesIn(probes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Honest use below the budget still works, and what is freed is given back:
+// a chunk deleted, a recording ended, the game's garbage collected.
+TEST_F(GameTest, MemoryFreedIsGivenBackToTheBudget) {
+    // Each round takes 20 MiB of the 32; twenty rounds, 400 MiB.
+    write_main("for i = 1, 20 do\n"
+               "  newchk('c', 0x800000) wipe(i) chunk('_zelto_') delchk('c')\n"
+               "  newgif(1024, 1024, 8) gifframe() newgif(0, 0, 0)\n"
+               "  local s = ('x'):rep(0x400000) s = nil\n"
+               "end\n"
+               "log('done')\n"
+               "stop()\n");
+    const GameRun r = run(120, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_GE(find_line(lines_of(r.log), "  . done"), 0) << r.log;
+    EXPECT_EQ(r.log.find("memory budget"), std::string::npos) << r.log;
+}
+
+// The game's garbage counts until collected: an engine request that finds
+// the budget full of it has it collected before refusing.
+TEST_F(GameTest, EngineRequestsWaitForTheGamesGarbage) {
+    write_main("local s = ('x'):rep(0xA00000)\n"
+               "s = nil\n"
+               "log(tostr(newchk('c', 0x1400000)))\n"
+               "stop()\n");
+    const GameRun r = run(60, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_GE(find_line(lines_of(r.log), "  . true"), 0) << r.log;
+}
+
+// Without a setting, the budget is half the address-space limit when one is
+// set: requests that would pass the limit are refused by name, not ended by
+// a failed allocation. (AddressSanitizer reserves far more address space
+// than any such limit leaves.)
+#ifndef ZELTO_SANITIZED
+TEST_F(GameTest, AnAddressSpaceLimitSetsTheDefaultBudget) {
+    address_space_limit_kb = 1024L * 1024;
+    write_main("for i = 1, 30 do newchk('c' .. i, 0x8000000) wipe(1) end\n"
+               "stop()\n");
+    const GameRun r = run(120);
+    EXPECT_EQ(r.exit_status, 1) << r.log;
+    // 512 MiB of budget: the fourth chunk of 128 MiB finds too little left.
+    bool refused = false;
+    for (const std::string& line : lines_of(r.log))
+        refused = refused || line.starts_with("ERR Could not create memory chunk 'c4' of 134217728 bytes: over the "
+                                              "memory budget (");
+    EXPECT_TRUE(refused) << r.log;
+    EXPECT_EQ(r.log.find("C++ exception"), std::string::npos) << r.log;
+}
+#endif
