@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/row_kernels.h"
+
 // An ink entry with this bit set leaves the pixel untouched.
 constexpr uint16_t ink_skip = 0x100;
 
@@ -45,6 +47,12 @@ struct SpriteBlit {
     int64_t sheet_width;
     SpriteRowsFn rows;           // reads the source forwards
     SpriteRowsFn rows_mirrored;  // reads the source backwards
+    // Set instead of the two above while every index is drawn as itself
+    // but at most one, the key (skipped where keyed): the row kernel is
+    // called straight away.
+    KeyRowsFn key_rows = nullptr;
+    KeyRowsFn key_rows_mirrored = nullptr;
+    uint8_t key = 0;
 };
 
 // For the current draw state, its target and its spritesheet (both must
@@ -57,6 +65,13 @@ SpriteBlit begin_sprite_blit();
 // from there with flip_x, upwards with flip_y. Nothing is clipped: callers do.
 inline void blit_sprite_block(const SpriteBlit& b, int64_t dx, int64_t dy, int64_t n, int64_t rows, int64_t sx,
                               int64_t sy, bool flip_x, bool flip_y) {
+    if (b.key_rows) {
+        (flip_x ? b.key_rows_mirrored : b.key_rows)(b.target + dy * b.target_width + dx,
+                                                    size_t(b.target_width), b.sheet + sy * b.sheet_width + sx,
+                                                    flip_y ? -b.sheet_width : b.sheet_width, int32_t(n), int32_t(rows),
+                                                    b.key);
+        return;
+    }
     (flip_x ? b.rows_mirrored : b.rows)(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n,
                                         rows, flip_y ? -b.sheet_width : b.sheet_width, dx, dy);
 }

@@ -2,13 +2,16 @@
 //
 // A glyph is clipped once: the visible rows and columns of its bitmap are
 // worked out before any bit is read, so no pixel is tested against the clip.
-// The plain case (no fill pattern bits, no blend table, no background) has a
-// kernel of its own; the general one applies pattern, two colours, blend and
-// background per pixel as the pixel writers do.
+// The plain case (no fill pattern bits, no blend table, no background) takes
+// each row's bits as a mask and writes the ink under it a word or vector at
+// a time (ink_under_bits); the general one applies pattern, two colours,
+// blend and background per pixel as the pixel writers do.
 #include <algorithm>
+#include <cstring>
 
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
+#include "graphics/row_kernels.h"
 #include "graphics/surfaces.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
@@ -28,13 +31,42 @@ struct GlyphBlit {
 
 inline bool bit_at(const uint8_t* bits, uint32_t index) { return (bits[index >> 3] >> (index & 7)) & 1; }
 
-void blit_plain(const GlyphBlit& b, uint8_t ink) {
-    for (int32_t r = b.r0; r < b.r1; ++r) {
-        uint8_t* row = b.pixels + size_t(b.gy + r) * size_t(b.stride) + (b.gx + b.c0);
-        uint32_t index = uint32_t(r) * b.w + uint32_t(b.c0);
-        for (int32_t c = b.c0; c < b.c1; ++c, ++index, ++row)
-            if (bit_at(b.bits, index)) *row = ink;
+// A bitmap of at most 64 bits (every glyph of the small fonts) is read
+// whole into one word; each row's bits are then a shift of it, and a row
+// of at most 8 pixels is one word merged under its mask.
+bool blit_small(const GlyphBlit& b, uint32_t bytes, uint8_t ink) {
+    const int32_t n = b.c1 - b.c0, x = b.gx + b.c0;
+    if (bytes > 8 || n > 8 || x + 8 > b.stride) return false;
+    uint64_t bitmap = 0;
+    for (uint32_t i = 0; i < bytes; ++i) bitmap |= uint64_t(b.bits[i]) << (8 * i);
+    bitmap >>= uint32_t(b.r0) * b.w + uint32_t(b.c0);
+    const uint64_t inks = 0x0101010101010101ull * ink;
+    const uint32_t row_bits = (1u << n) - 1;
+    uint8_t* p = b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x;
+    for (int32_t r = b.r0; r < b.r1; ++r, p += b.stride, bitmap >>= b.w) {
+        const uint64_t mask = bit_byte_masks[bitmap & row_bits];
+        uint64_t d;
+        std::memcpy(&d, p, 8);
+        d = (d & ~mask) | (inks & mask);
+        std::memcpy(p, &d, 8);
     }
+    return true;
+}
+
+// Otherwise the bytes of the visible bits are copied out with 8 zero bytes
+// after them, so the row kernel may read whole words past the last bit
+// used without reading past the font's region.
+void blit_plain(const GlyphBlit& b, uint32_t glyph_bytes, uint8_t ink) {
+    if (blit_small(b, glyph_bytes, ink)) return;
+    const uint32_t first = uint32_t(b.r0) * b.w + uint32_t(b.c0);
+    const uint32_t end = uint32_t(b.r1 - 1) * b.w + uint32_t(b.c1);
+    const uint32_t from = first >> 3, bytes = ((end + 7) >> 3) - from;
+    uint8_t padded[(255 * 255 + 7) / 8 + 8];
+    std::memcpy(padded, b.bits + from, bytes);
+    std::memset(padded + bytes, 0, 8);
+    const int32_t x = b.gx + b.c0;
+    ink_under_bits(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0,
+                   padded, first - from * 8, b.w, ink, b.stride - x);
 }
 
 // Pattern bits pick the second colour (two-colour flag) or skip the pixel;
@@ -94,11 +126,12 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     b.gy = gy;
     b.pixels = surface_pixels(s.target);
     b.stride = s.target->width;
-    const SpanInk ink = resolve_span_ink();
-    if (ink.pattern == 0 && !ink.blend && !effects.bg_on) {
-        blit_plain(b, ink.c1);
+    // The plain ink read straight from the state: the general path resolves
+    // the whole ink.
+    if (s.fill_pattern == 0 && !s.blend_changes && !effects.bg_on) {
+        blit_plain(b, glyph_byte_count(glyph), s.palette_map[s.color1]);
     } else {
-        blit_general(b, ink, effects.bg_on, effects.bg_color1, effects.bg_color2);
+        blit_general(b, resolve_span_ink(), effects.bg_on, effects.bg_color1, effects.bg_color2);
     }
 }
 
