@@ -145,6 +145,18 @@ void ink_under_bits_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows,
         }
 }
 
+void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
+                             uint32_t row_bits, uint8_t ink) {
+    const uint64_t inks = 0x0101010101010101ull * ink;
+    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row) {
+        const uint64_t mask = bit_byte_masks[bitmap & row_bits];
+        uint64_t d;
+        std::memcpy(&d, p, 8);
+        d = (d & ~mask) | (inks & mask);
+        std::memcpy(p, &d, 8);
+    }
+}
+
 // Source bytes i to i + sizeof(Word) − 1 of a row, in target order.
 template <typename Word, bool mirrored>
 inline Word source_word(const uint8_t* src, int32_t i) {
@@ -554,6 +566,15 @@ ZELTO_VBMI void ink_under_bits_avx512(uint8_t* p, size_t stride, int32_t n, int3
     _mm256_zeroupper();
 }
 
+// One masked store a row: no read of the target at all.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_word_avx512(uint8_t* p, size_t stride, int32_t rows,
+                                                                        uint64_t bitmap, uint32_t bits_per_row,
+                                                                        uint32_t row_bits, uint8_t ink) {
+    const __m128i inks = _mm_set1_epi8(char(ink));
+    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row)
+        _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+}
+
 // Up to 64 pixels of a row from i on (present: the row's bytes among them;
 // backwards: the same bytes counted from the top): masked loads and stores
 // touch nothing past the row. A mirrored row loads the 64 bytes ending at
@@ -605,6 +626,8 @@ struct RowKernels {
     void (*convert)(const uint8_t*, size_t, const uint32_t*, uint32_t*) = convert_indices_portable;
     void (*ink_under_bits)(uint8_t*, size_t, int32_t, int32_t, const uint8_t*, uint32_t, uint32_t, uint8_t,
                            int32_t) = ink_under_bits_portable;
+    void (*ink_under_word)(uint8_t*, size_t, int32_t, uint64_t, uint32_t, uint32_t,
+                           uint8_t) = ink_under_word_portable;
     // By keyed × 2 + mirrored.
     KeyRowsFn key_rows[4] = {key_rows_words<false, false>, key_rows_words<true, false>, key_rows_words<false, true>,
                              key_rows_words<true, true>};
@@ -632,6 +655,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.lookup_rows = lookup_rows_vbmi;
         kernels.convert = convert_indices_vbmi;
         kernels.ink_under_bits = ink_under_bits_avx512;
+        kernels.ink_under_word = ink_under_word_avx512;
         kernels.key_rows[0] = key_rows_avx512_as<false, false>;
         kernels.key_rows[1] = key_rows_avx512_as<true, false>;
         kernels.key_rows[2] = key_rows_avx512_as<false, true>;
@@ -667,6 +691,11 @@ void convert_indices(const uint8_t* in, size_t n, const uint32_t* colours, uint3
 void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits, uint32_t first,
                     uint32_t bits_per_row, uint8_t ink, int32_t room) {
     kernels.ink_under_bits(p, stride, n, rows, bits, first, bits_per_row, ink, room);
+}
+
+void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
+                    uint8_t ink) {
+    kernels.ink_under_word(p, stride, rows, bitmap, bits_per_row, row_bits, ink);
 }
 
 void key_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n, int32_t rows,

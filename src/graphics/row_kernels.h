@@ -38,6 +38,12 @@ extern const std::array<uint64_t, 256> bit_byte_masks;
 void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits, uint32_t first,
                     uint32_t bits_per_row, uint8_t ink, int32_t room);
 
+// The same for a bitmap of at most 64 bits held in one word: row r's bits
+// are bits r × bits_per_row on of bitmap, masked by row_bits (at most 8
+// pixels, bit 0 first). Each row must have 8 bytes of room from p on.
+void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
+                    uint8_t ink);
+
 // Rows of n bytes copied from src to dst, skipping the source bytes equal
 // to key (the destination keeps its byte there), or copying every byte when
 // keyed is false. Row r reads from src + r × src_stride; mirrored, a row's

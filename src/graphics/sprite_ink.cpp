@@ -99,7 +99,11 @@ void rows_of(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, i
 
 }  // namespace
 
-SpriteBlit begin_sprite_blit() {
+namespace sprite_blit_detail {
+Built built;
+}
+
+const SpriteBlit& build_sprite_blit() {
     const DrawState& s = *current_state();
     SpriteBlit b;
     b.ink = &current_ink(s);
@@ -123,9 +127,16 @@ SpriteBlit begin_sprite_blit() {
         b.key_rows = key_rows_kernel(keyed, false);
         b.key_rows_mirrored = key_rows_kernel(keyed, true);
         b.key = keyed ? uint8_t(b.ink->single_key) : 0;
+        b.keyed = keyed;
     } else {
         b.rows = rows_of<keyed_row<false>>;
         b.rows_mirrored = rows_of<keyed_row<true>>;
     }
-    return b;
+    sprite_blit_detail::Built& built = sprite_blit_detail::built;
+    built.valid = true;
+    built.ink_version = s.ink_version;
+    built.blend = b.blend;
+    built.apart = apart;
+    built.blit = b;
+    return built.blit;
 }

@@ -4,8 +4,8 @@
 // worked out before any bit is read, so no pixel is tested against the clip.
 // The plain case (no fill pattern bits, no blend table, no background) takes
 // each row's bits as a mask and writes the ink under it a word or vector at
-// a time (ink_under_bits); the general one applies pattern, two colours,
-// blend and background per pixel as the pixel writers do.
+// a time (ink_under_word, ink_under_bits); the general one applies pattern,
+// two colours, blend and background per pixel as the pixel writers do.
 #include <algorithm>
 #include <cstring>
 
@@ -31,33 +31,25 @@ struct GlyphBlit {
 
 inline bool bit_at(const uint8_t* bits, uint32_t index) { return (bits[index >> 3] >> (index & 7)) & 1; }
 
-// A bitmap of at most 64 bits (every glyph of the small fonts) is read
-// whole into one word; each row's bits are then a shift of it, and a row
-// of at most 8 pixels is one word merged under its mask.
-bool blit_small(const GlyphBlit& b, uint32_t bytes, uint8_t ink) {
-    const int32_t n = b.c1 - b.c0, x = b.gx + b.c0;
-    if (bytes > 8 || n > 8 || x + 8 > b.stride) return false;
-    uint64_t bitmap = 0;
-    for (uint32_t i = 0; i < bytes; ++i) bitmap |= uint64_t(b.bits[i]) << (8 * i);
-    bitmap >>= uint32_t(b.r0) * b.w + uint32_t(b.c0);
-    const uint64_t inks = 0x0101010101010101ull * ink;
-    const uint32_t row_bits = (1u << n) - 1;
-    uint8_t* p = b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x;
-    for (int32_t r = b.r0; r < b.r1; ++r, p += b.stride, bitmap >>= b.w) {
-        const uint64_t mask = bit_byte_masks[bitmap & row_bits];
-        uint64_t d;
-        std::memcpy(&d, p, 8);
-        d = (d & ~mask) | (inks & mask);
-        std::memcpy(p, &d, 8);
+// The glyph's first bytes (at most 8) as one word, byte 0 lowest; bytes
+// past them are not read.
+inline uint64_t bitmap_word(const uint8_t* bits, uint32_t bytes) {
+    if (bytes >= 4) {
+        // Two 4-byte reads, the second ending at the last byte.
+        uint32_t low, high;
+        std::memcpy(&low, bits, 4);
+        std::memcpy(&high, bits + bytes - 4, 4);
+        return uint64_t(low) | uint64_t(high) << (8 * (bytes - 4));
     }
-    return true;
+    uint64_t word = 0;
+    for (uint32_t i = 0; i < bytes; ++i) word |= uint64_t(bits[i]) << (8 * i);
+    return word;
 }
 
 // Otherwise the bytes of the visible bits are copied out with 8 zero bytes
 // after them, so the row kernel may read whole words past the last bit
 // used without reading past the font's region.
-void blit_plain(const GlyphBlit& b, uint32_t glyph_bytes, uint8_t ink) {
-    if (blit_small(b, glyph_bytes, ink)) return;
+__attribute__((noinline)) void blit_wide(const GlyphBlit& b, uint8_t ink) {
     const uint32_t first = uint32_t(b.r0) * b.w + uint32_t(b.c0);
     const uint32_t end = uint32_t(b.r1 - 1) * b.w + uint32_t(b.c1);
     const uint32_t from = first >> 3, bytes = ((end + 7) >> 3) - from;
@@ -67,6 +59,20 @@ void blit_plain(const GlyphBlit& b, uint32_t glyph_bytes, uint8_t ink) {
     const int32_t x = b.gx + b.c0;
     ink_under_bits(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0,
                    padded, first - from * 8, b.w, ink, b.stride - x);
+}
+
+// A bitmap of at most 64 bits (every glyph of the small fonts) is read
+// whole into one word; each row's bits are then a shift of it, and a row
+// of at most 8 pixels one masked write.
+inline void blit_plain(const GlyphBlit& b, uint32_t glyph_bytes, uint8_t ink) {
+    const int32_t n = b.c1 - b.c0, x = b.gx + b.c0;
+    if (glyph_bytes <= 8 && n <= 8 && x + 8 <= b.stride) {
+        ink_under_word(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.r1 - b.r0,
+                   bitmap_word(b.bits, glyph_bytes) >> (uint32_t(b.r0) * b.w + uint32_t(b.c0)), b.w, (1u << n) - 1,
+                   ink);
+        return;
+    }
+    blit_wide(b, ink);
 }
 
 // Pattern bits pick the second colour (two-colour flag) or skip the pixel;
