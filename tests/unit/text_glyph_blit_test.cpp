@@ -115,12 +115,15 @@ protected:
     Surface* canvas = nullptr;
 };
 
-// Every glyph of a random text drawn with its pen where printing puts it.
+// Every glyph of a random text drawn with its pen where printing puts it,
+// from the font that holds it (a fallback's glyphs come from the fallback).
 void draw_text(const Font& font, const std::u16string& text, int32_t x, int32_t y, bool reference) {
     for (const char16_t unit : text) {
-        const Glyph* glyph = find_glyph(&font, unit);
+        int32_t correction = 0;
+        const Font* holder = &font;
+        const Glyph* glyph = find_glyph(&font, unit, &correction, &holder);
         if (!glyph) continue;
-        (reference ? reference_glyph::draw_glyph : draw_glyph)(*glyph, font, x, y);
+        (reference ? reference_glyph::draw_glyph : draw_glyph)(*glyph, *holder, x, y + correction);
         x += glyph->advance;
     }
 }
