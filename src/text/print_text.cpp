@@ -53,6 +53,14 @@ bool text_culled(const DrawState& s, const Font* font, int32_t x, int32_t y, siz
 }  // namespace
 
 void print_plain_char(char16_t unit, int32_t& x, int32_t y, const Font* font) {
+    // The commonest character, a glyph of the font's own byte table, needs
+    // no walk through fallbacks.
+    if (unit < 256 && unit != '\t' && unit != ' ' && font->has_byte_glyph[unit]) {
+        const Glyph& glyph = font->byte_glyphs[unit];
+        draw_glyph(glyph, *font, x, y);
+        x = pen_add(x, glyph.advance);
+        return;
+    }
     if (unit == '\t' || unit == ' ') {
         blank_advance(x, y, font);
         return;
