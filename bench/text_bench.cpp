@@ -6,7 +6,6 @@
 //     into byte masks and written a word at a time (same picture, checked).
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "bench_scene.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
+#include "graphics/row_kernels.h"
 #include "graphics/sprites.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
@@ -76,18 +76,9 @@ void BM_Sprites2000Cells(benchmark::State& state) {
 }
 BENCHMARK(BM_Sprites2000Cells);
 
-// Byte k of byte_masks[b] is 0xFF where bit k of b is set.
-constexpr auto byte_masks = [] {
-    std::array<uint64_t, 256> masks{};
-    for (int b = 0; b < 256; ++b)
-        for (int k = 0; k < 8; ++k)
-            if ((b >> k) & 1) masks[size_t(b)] |= uint64_t(0xFF) << (8 * k);
-    return masks;
-}();
-
 // The same texts with the same glyphs, positions and ink: each glyph clipped
 // to the target once, then every row's bits taken eight at a time, expanded
-// through byte_masks and merged as (dst & ~mask) | (ink & mask); a word that
+// through a table of byte masks and merged as (dst & ~mask) | (ink & mask); a word that
 // would pass the target's right edge goes pixel by pixel.
 void print_reference(const TextScene& s, const Font& font, uint8_t* target, uint8_t ink) {
     const uint8_t* bits = font_bits(&font);
@@ -111,7 +102,7 @@ void print_reference(const TextScene& s, const Font& font, uint8_t* target, uint
                     if ((index & 7) + uint32_t(n) > 8) eight |= uint32_t(glyph_bits[(index >> 3) + 1]) << (8 - (index & 7));
                     eight &= (1u << n) - 1;
                     if (gx + c + 8 <= bench_width) {
-                        const uint64_t mask = byte_masks[eight];
+                        const uint64_t mask = bit_byte_masks[eight];
                         uint64_t d;
                         std::memcpy(&d, row + c, 8);
                         d = (d & ~mask) | (inks & mask);

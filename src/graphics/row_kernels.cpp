@@ -618,6 +618,14 @@ ZELTO_VBMI void key_rows_avx512_as(uint8_t* dst, size_t dst_stride, const uint8_
 
 #endif
 
+// The four forms of a keyed-rows kernel, by keyed × 2 + mirrored; form<m, k>
+// gives the one for mirrored m and keyed k.
+template <typename Form>
+std::array<KeyRowsFn, 4> key_rows_forms(Form form) {
+    return {form.template operator()<false, false>(), form.template operator()<true, false>(),
+            form.template operator()<false, true>(), form.template operator()<true, true>()};
+}
+
 struct RowKernels {
     void (*lookup)(uint8_t*, int32_t, const uint8_t*) = lookup_bytes_portable;
     void (*lookup_rows)(uint8_t*, size_t, int32_t, int32_t, const uint8_t*) = lookup_rows_portable;
@@ -629,8 +637,7 @@ struct RowKernels {
     void (*ink_under_word)(uint8_t*, size_t, int32_t, uint64_t, uint32_t, uint32_t,
                            uint8_t) = ink_under_word_portable;
     // By keyed × 2 + mirrored.
-    KeyRowsFn key_rows[4] = {key_rows_words<false, false>, key_rows_words<true, false>, key_rows_words<false, true>,
-                             key_rows_words<true, true>};
+    std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_words<m, k>; });
 };
 
 RowKernels choose_kernels(RowKernelLimit limit) {
@@ -644,22 +651,16 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.fill = fill_word_avx2;
         kernels.fill_rows = fill_word_rows_avx2;
         kernels.ink_under_bits = ink_under_bits_avx2;
-        kernels.key_rows[0] = key_rows_avx2_as<false, false>;
-        kernels.key_rows[1] = key_rows_avx2_as<true, false>;
-        kernels.key_rows[2] = key_rows_avx2_as<false, true>;
-        kernels.key_rows[3] = key_rows_avx2_as<true, true>;
+        kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx2_as<m, k>; });
     }
     if (limit == RowKernelLimit::widest && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi")) {
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl")) {
         kernels.lookup = lookup_bytes_vbmi;
         kernels.lookup_rows = lookup_rows_vbmi;
         kernels.convert = convert_indices_vbmi;
         kernels.ink_under_bits = ink_under_bits_avx512;
         kernels.ink_under_word = ink_under_word_avx512;
-        kernels.key_rows[0] = key_rows_avx512_as<false, false>;
-        kernels.key_rows[1] = key_rows_avx512_as<true, false>;
-        kernels.key_rows[2] = key_rows_avx512_as<false, true>;
-        kernels.key_rows[3] = key_rows_avx512_as<true, true>;
+        kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx512_as<m, k>; });
     }
 #else
     (void)limit;
