@@ -141,6 +141,39 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     }
 }
 
+size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font) {
+    const PrintEffectState& effects = print_effect_state;
+    const DrawState& s = *current_state();
+    if (effects.drip >= 0 || effects.bg_on || effects.wave_on || s.fill_pattern != 0 || s.blend_changes) return i;
+    // Everything a glyph of the run reads but its own record, read once.
+    const uint8_t ink = s.palette_map[s.color1];
+    uint8_t* const pixels = surface_pixels(s.target);
+    const int32_t stride = s.target->width;
+    const uint8_t* const bits = font_bits(&font);
+    const int32_t clip_x0 = s.clip_x0, clip_y0 = s.clip_y0, clip_x1 = s.clip_x1, clip_y1 = s.clip_y1;
+    for (; i < text.size() && pen <= clip_x1; ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 256 || unit == '\t' || unit == ' ' || !font.has_byte_glyph[unit] ||
+            print_symbol(unit) != PrintEffect::none)
+            break;
+        const Glyph& glyph = font.byte_glyphs[unit];
+        const int32_t x = pen, gx = x + glyph.x_offset, gy = line + glyph.y_offset;
+        const uint32_t bytes = glyph_byte_count(glyph);
+        pen = pen_add(pen, glyph.advance);
+        // A small glyph wholly inside the clip, with a word of room on its
+        // right: its rows straight to the kernel. Any other the usual way.
+        if (bytes <= 8 && glyph.w <= 8 && gx >= clip_x0 && gy >= clip_y0 && gx + glyph.w <= clip_x1 + 1 &&
+            gy + glyph.h <= clip_y1 + 1 && gx + 8 <= stride) {
+            if (glyph.w && glyph.h)
+                ink_under_word(pixels + size_t(gy) * size_t(stride) + gx, size_t(stride), glyph.h,
+                               bitmap_word(bits + glyph.offset, bytes), glyph.w, (1u << glyph.w) - 1, ink);
+        } else {
+            draw_glyph(glyph, font, x, line);
+        }
+    }
+    return i;
+}
+
 void fill_bg_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const DrawState& s = *current_state();
     x0 = std::max(x0, s.clip_x0);

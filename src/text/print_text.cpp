@@ -95,6 +95,13 @@ int32_t print_text(std::u16string text, int32_t x, int32_t y) {
     if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + text_width(text));
     size_t i = 0;
     while (i < text.size()) {
+        // Runs of plain glyphs go together; anything else one at a time.
+        const size_t after_run = draw_plain_glyph_run(text, i, pen, line, *font);
+        if (after_run != i) {
+            i = after_run;
+            if (pen > s.clip_x1) break;
+            continue;
+        }
         const char16_t unit = text[i];
         const PrintEffect effect = print_symbol(unit);
         if (effect != PrintEffect::none && i + 1 < text.size()) {

@@ -185,4 +185,60 @@ TEST_F(GlyphBlitTest, EveryGlyphMatchesThePerPixelBlitter) {
     reset_print_effect_state();
 }
 
+TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
+    // print draws runs of plain glyphs together: the same texts drawn one
+    // character at a time (the pen stopping past the clip's right edge) must
+    // give the same pictures, with plain and patterned ink, cameras, clips,
+    // fallbacks and the replacement glyph.
+    std::mt19937 rng(37);
+    canvas = make("canvas", canvas_w, canvas_h);
+    target(canvas);
+    const std::vector<std::string> fonts = make_fonts(rng);
+    const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?. \t\u00e9\u2b1c";
+    for (const auto& [limit, limit_name] : kernel_limits) {
+        const KernelsLimit kernels(limit);
+        for (int k = 0; k < 600; ++k) {
+            const std::string& name = fonts[rng() % fonts.size()];
+            quietly([&] { select_font(name); });
+            const Font* font = current_font();
+            ASSERT_NE(font, nullptr) << name;
+            std::u16string text;
+            for (int n = 1 + int(rng() % 30); n > 0; --n) text += alphabet[rng() % alphabet.size()];
+            const int32_t x = int32_t(rng() % (canvas_w + 40)) - 30, y = int32_t(rng() % (canvas_h + 40)) - 30;
+            const int32_t camera_x = int32_t(rng() % 9) - 4, camera_y = int32_t(rng() % 9) - 4;
+            set_camera(camera_x, camera_y);
+            reset_pal();
+            set_colors(uint8_t(rng()), uint8_t(rng()));
+            set_fill_pattern(rng() % 4 == 0 ? uint16_t(rng()) : 0, rng() % 2);
+            if (rng() % 3 == 0) {
+                set_clip(int(rng() % 60), int(rng() % 40), int(rng() % 120), int(rng() % 50), false);
+            } else {
+                reset_clip();
+            }
+            std::vector<uint8_t> before(size_t(canvas_w) * canvas_h);
+            for (uint8_t& b : before) b = uint8_t(rng());
+            std::memcpy(surface_pixels(canvas), before.data(), before.size());
+            print_text(text, x, y);
+            const auto got = picture();
+            std::memcpy(surface_pixels(canvas), before.data(), before.size());
+            // One character at a time, as print did before runs; a text
+            // wholly outside the clip by the font's extent is not drawn.
+            int32_t pen = x - camera_x;
+            const int32_t line = y - camera_y + font->dy;
+            const DrawState& st = *current_state();
+            const bool culled = line + font->top > st.clip_y1 || line + font->bottom < st.clip_y0 ||
+                                pen > st.clip_x1 ||
+                                int64_t(pen) + int64_t(font->max_width) * int64_t(text.size()) < st.clip_x0;
+            for (const char16_t unit : culled ? std::u16string() : text) {
+                print_plain_char(unit, pen, line, font);
+                if (pen > current_state()->clip_x1) break;
+            }
+            ASSERT_EQ(got, picture()) << limit_name << " kernels, font " << name << ", case " << k << " at " << x
+                                      << "," << y;
+        }
+    }
+    reset_camera();
+    reset_clip();
+}
+
 }  // namespace
