@@ -157,6 +157,13 @@ void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t b
     }
 }
 
+void ink_under_glyphs_portable(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
+    for (size_t k = 0; k < count; ++k) {
+        const InkGlyph& g = glyphs[k];
+        ink_under_word_portable(g.p, stride, int32_t(g.h), g.bitmap, g.w, (1u << g.w) - 1, ink);
+    }
+}
+
 // Source bytes i to i + sizeof(Word) − 1 of a row, in target order.
 template <typename Word, bool mirrored>
 inline Word source_word(const uint8_t* src, int32_t i) {
@@ -575,6 +582,19 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_word_avx512(
         _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
 }
 
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_glyphs_avx512(const InkGlyph* glyphs,
+                                                                                  size_t count, size_t stride,
+                                                                                  uint8_t ink) {
+    const __m128i inks = _mm_set1_epi8(char(ink));
+    for (size_t k = 0; k < count; ++k) {
+        uint8_t* p = glyphs[k].p;
+        uint64_t bitmap = glyphs[k].bitmap;
+        const uint32_t w = glyphs[k].w, row_bits = (1u << w) - 1;
+        for (uint32_t r = 0; r < glyphs[k].h; ++r, p += stride, bitmap >>= w)
+            _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+    }
+}
+
 // Up to 64 pixels of a row from i on (present: the row's bytes among them;
 // backwards: the same bytes counted from the top): masked loads and stores
 // touch nothing past the row. A mirrored row loads the 64 bytes ending at
@@ -636,6 +656,7 @@ struct RowKernels {
                            int32_t) = ink_under_bits_portable;
     void (*ink_under_word)(uint8_t*, size_t, int32_t, uint64_t, uint32_t, uint32_t,
                            uint8_t) = ink_under_word_portable;
+    void (*ink_under_glyphs)(const InkGlyph*, size_t, size_t, uint8_t) = ink_under_glyphs_portable;
     // By keyed × 2 + mirrored.
     std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_words<m, k>; });
 };
@@ -660,6 +681,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.convert = convert_indices_vbmi;
         kernels.ink_under_bits = ink_under_bits_avx512;
         kernels.ink_under_word = ink_under_word_avx512;
+        kernels.ink_under_glyphs = ink_under_glyphs_avx512;
         kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx512_as<m, k>; });
     }
 #else
@@ -697,6 +719,10 @@ void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const ui
 void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
                     uint8_t ink) {
     kernels.ink_under_word(p, stride, rows, bitmap, bits_per_row, row_bits, ink);
+}
+
+void ink_under_glyphs(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
+    kernels.ink_under_glyphs(glyphs, count, stride, ink);
 }
 
 void key_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n, int32_t rows,

@@ -44,6 +44,17 @@ void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const ui
 void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
                     uint8_t ink);
 
+// A glyph for ink_under_glyphs: w × h pixels from p (w at most 8), its
+// bitmap in one word, row after row.
+struct InkGlyph {
+    uint8_t* p;
+    uint64_t bitmap;
+    uint32_t w, h;
+};
+// ink_under_word for each glyph in turn, rows stride bytes apart: a run of
+// printed glyphs in one call.
+void ink_under_glyphs(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink);
+
 // Rows of n bytes copied from src to dst, skipping the source bytes equal
 // to key (the destination keeps its byte there), or copying every byte when
 // keyed is false. Row r reads from src + r × src_stride; mirrored, a row's

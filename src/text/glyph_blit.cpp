@@ -8,6 +8,7 @@
 // two colours, blend and background per pixel as the pixel writers do.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
@@ -151,6 +152,11 @@ size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, in
     const int32_t stride = s.target->width;
     const uint8_t* const bits = font_bits(&font);
     const int32_t clip_x0 = s.clip_x0, clip_y0 = s.clip_y0, clip_x1 = s.clip_x1, clip_y1 = s.clip_y1;
+    // Small glyphs wholly inside the clip, with a word of room on their
+    // right, are gathered and handed to the row kernel together; any other
+    // is drawn the usual way once those before it are written.
+    InkGlyph batch[64];
+    size_t batched = 0;
     for (; i < text.size() && pen <= clip_x1; ++i) {
         const char16_t unit = text[i];
         if (unit >= 256 || unit == '\t' || unit == ' ' || !font.has_byte_glyph[unit] ||
@@ -160,17 +166,21 @@ size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, in
         const int32_t x = pen, gx = x + glyph.x_offset, gy = line + glyph.y_offset;
         const uint32_t bytes = glyph_byte_count(glyph);
         pen = pen_add(pen, glyph.advance);
-        // A small glyph wholly inside the clip, with a word of room on its
-        // right: its rows straight to the kernel. Any other the usual way.
         if (bytes <= 8 && glyph.w <= 8 && gx >= clip_x0 && gy >= clip_y0 && gx + glyph.w <= clip_x1 + 1 &&
             gy + glyph.h <= clip_y1 + 1 && gx + 8 <= stride) {
-            if (glyph.w && glyph.h)
-                ink_under_word(pixels + size_t(gy) * size_t(stride) + gx, size_t(stride), glyph.h,
-                               bitmap_word(bits + glyph.offset, bytes), glyph.w, (1u << glyph.w) - 1, ink);
+            batch[batched++] = {pixels + size_t(gy) * size_t(stride) + gx, bitmap_word(bits + glyph.offset, bytes),
+                                glyph.w, glyph.h};
+            if (batched == std::size(batch)) {
+                ink_under_glyphs(batch, batched, size_t(stride), ink);
+                batched = 0;
+            }
         } else {
+            ink_under_glyphs(batch, batched, size_t(stride), ink);
+            batched = 0;
             draw_glyph(glyph, font, x, line);
         }
     }
+    ink_under_glyphs(batch, batched, size_t(stride), ink);
     return i;
 }
 

@@ -233,3 +233,27 @@ TEST(RowKernels, InkUnderWordMatchesTheModel) {
             }
     }
 }
+
+// A run of glyphs in one call: each written like ink_under_word, some
+// overlapping others.
+TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
+    std::mt19937 rng(18);
+    constexpr int stride = 40, rows = 12;
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (int run = 0; run < 200; ++run) {
+            std::vector<uint8_t> got = random_bytes(rng, size_t(stride * rows + guard)), want = got;
+            std::vector<InkGlyph> glyphs;
+            for (int k = int(rng() % 6); k > 0; --k) {
+                const uint32_t w = 1 + rng() % 8, h = 1 + rng() % std::min<uint32_t>(8, 64 / w);
+                const size_t at = size_t(rng() % uint32_t(rows - int(h) + 1)) * stride + rng() % (stride - 8 + 1);
+                glyphs.push_back({got.data() + at, uint64_t(rng()) << 32 | rng(), w, h});
+                for (uint32_t r = 0; r < h; ++r)
+                    for (uint32_t i = 0; i < w; ++i)
+                        if ((glyphs.back().bitmap >> (r * w + i)) & 1) want[at + r * stride + i] = 0xC5;
+            }
+            ink_under_glyphs(glyphs.data(), glyphs.size(), stride, 0xC5);
+            ASSERT_EQ(got, want) << "run " << run << " of " << glyphs.size() << " glyphs, " << form.name;
+        }
+    }
+}
