@@ -112,6 +112,13 @@ protected:
         return names;
     }
 
+    // The canvas made the target, and the fonts.
+    std::vector<std::string> canvas_and_fonts(std::mt19937& rng) {
+        canvas = make("canvas", canvas_w, canvas_h);
+        target(canvas);
+        return make_fonts(rng);
+    }
+
     Surface* canvas = nullptr;
 };
 
@@ -130,9 +137,7 @@ void draw_text(const Font& font, const std::u16string& text, int32_t x, int32_t 
 
 TEST_F(GlyphBlitTest, EveryGlyphMatchesThePerPixelBlitter) {
     std::mt19937 rng(36);
-    canvas = make("canvas", canvas_w, canvas_h);
-    target(canvas);
-    const std::vector<std::string> fonts = make_fonts(rng);
+    const std::vector<std::string> fonts = canvas_and_fonts(rng);
     const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?#%&@";
     struct Ink {
         const char* what;
@@ -191,9 +196,7 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
     // give the same pictures, with plain and patterned ink, cameras, clips,
     // fallbacks and the replacement glyph.
     std::mt19937 rng(37);
-    canvas = make("canvas", canvas_w, canvas_h);
-    target(canvas);
-    const std::vector<std::string> fonts = make_fonts(rng);
+    const std::vector<std::string> fonts = canvas_and_fonts(rng);
     const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?. \t\u00e9\u2b1c";
     for (const auto& [limit, limit_name] : kernel_limits) {
         const KernelsLimit kernels(limit);
