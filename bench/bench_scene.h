@@ -43,5 +43,7 @@ inline void draw_into_bench_surfaces(const BenchSurfaces& surfaces) {
     st.camera_x = st.camera_y = 0;
     reset_clip();
     reset_pal();
+    reset_sfillp();
+    reset_blend();
     set_fill_pattern(0, false);
 }

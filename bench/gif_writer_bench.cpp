@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -72,8 +74,9 @@ int append_output(GifFileType* gif, const GifByteType* bytes, int length) {
     return length;
 }
 
-// The same file through giflib: the changed box and the transparent pixels
-// worked out with plain loops, then giflib's encoder line by line.
+// The same file through giflib, used as simply and as well as it can be:
+// the changed box found with memcmp per row, the transparent pixels marked
+// through a table, then giflib's encoder line by line.
 void write_with_giflib(const std::vector<std::vector<uint8_t>>& source, const Palette& palette, std::string& file) {
     file.clear();
     int error = 0;
@@ -95,28 +98,45 @@ void write_with_giflib(const std::vector<std::vector<uint8_t>>& source, const Pa
     EGifPutExtensionTrailer(gif);
 
     const uint8_t transparent = uint8_t(colours.size() - 1);
+    // Indices past the palette wrap into it: looked up, not divided, per pixel.
+    uint8_t wrap[256];
+    for (int v = 0; v < 256; ++v) wrap[v] = uint8_t(v % palette.size);
     std::vector<GifPixelType> line(width);
     for (size_t k = 0; k < source.size(); ++k) {
         const uint8_t* current = source[k].data();
         const uint8_t* previous = k > 0 ? source[k - 1].data() : nullptr;
         int x0 = 0, y0 = 0, x1 = width, y1 = height;
         if (previous) {
+            // The changed box: rows compared whole with memcmp, a changed
+            // row searched from both ends only as far as the box already
+            // reaches.
             x0 = width, y0 = height, x1 = 0, y1 = 0;
-            for (int y = 0; y < height; ++y)
-                for (int x = 0; x < width; ++x)
-                    if (current[y * width + x] != previous[y * width + x]) {
-                        x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
-                        y0 = std::min(y0, y), y1 = y + 1;
-                    }
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* now = current + y * width;
+                const uint8_t* before = previous + y * width;
+                if (std::memcmp(now, before, width) == 0) continue;
+                int left = 0;
+                while (left < x0 && now[left] == before[left]) ++left;
+                int right = width;
+                while (right > x1 && now[right - 1] == before[right - 1]) --right;
+                x0 = std::min(x0, left), x1 = std::max(x1, right);
+                y0 = std::min(y0, y), y1 = y + 1;
+            }
             if (x1 <= x0) x0 = 0, y0 = 0, x1 = 1, y1 = 1;
         }
         const unsigned char control[] = {0x05, 3, 0, transparent};
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, control);
         EGifPutImageDesc(gif, x0, y0, x1 - x0, y1 - y0, false, nullptr);
         for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) {
-                const uint8_t value = uint8_t(current[y * width + x] % palette.size);
-                line[x - x0] = previous && previous[y * width + x] % palette.size == value ? transparent : value;
+            const uint8_t* now = current + y * width;
+            if (previous) {
+                const uint8_t* before = previous + y * width;
+                for (int x = x0; x < x1; ++x) {
+                    const uint8_t value = wrap[now[x]];
+                    line[x - x0] = wrap[before[x]] == value ? transparent : value;
+                }
+            } else {
+                for (int x = x0; x < x1; ++x) line[x - x0] = wrap[now[x]];
             }
             EGifPutLine(gif, line.data(), x1 - x0);
         }

@@ -19,6 +19,27 @@ constexpr uint32_t chunk_size = 1u << 20;
 // that does nothing, registered raw (the reference) and as a binding.
 int l_nothing(lua_State*) { return 0; }
 
+// Raw functions doing the work of poke and pget without the binding's
+// conventions, the references the bindings are held to: both arguments
+// read as numbers and cut to integers, the address checked against the
+// chunk and the same byte written, or the pixel checked against the clip
+// of the same target, read and returned.
+uint8_t* raw_chunk = nullptr;
+const uint8_t* raw_target = nullptr;
+constexpr int raw_target_w = 64, raw_target_h = 32;
+
+int l_raw_poke(lua_State* L) {
+    const int64_t address = int64_t(lua_tonumber(L, 1)), value = int64_t(lua_tonumber(L, 2));
+    if (address >= 0 && address < chunk_size) raw_chunk[address] = uint8_t(value);
+    return 0;
+}
+
+int l_raw_pget(lua_State* L) {
+    const int64_t x = int64_t(lua_tonumber(L, 1)), y = int64_t(lua_tonumber(L, 2));
+    lua_pushinteger(L, x >= 0 && x < raw_target_w && y >= 0 && y < raw_target_h ? raw_target[y * raw_target_w + x] : 0);
+    return 1;
+}
+
 // One Lua state with the bindings installed as the runtime installs them,
 // over a 1 MiB chunk; the loop is compiled once.
 struct PokeLoop {
@@ -30,16 +51,21 @@ struct PokeLoop {
         lua_register(L, "pget", bound<l_pget>);
         lua_register(L, "nothing", bound<l_nothing>);
         lua_register(L, "raw", l_nothing);
+        lua_register(L, "rawpoke", l_raw_poke);
+        lua_register(L, "rawpget", l_raw_pget);
         if (!current_state()) new_state();
         if (!find_chunk("bench")) {
             create_chunk(chunk_size, "bench");
             // pget reads a 64 × 32 target (made in the chunk, before the
             // chunk that the pokes own is selected).
             int32_t address = -1;
-            current_state()->target = make_surface_record(64, 32, "pget_bench", address);
+            current_state()->target = make_surface_record(raw_target_w, raw_target_h, "pget_bench", address);
             reset_clip();
         }
         select_chunk("bench");
+        // Neither the chunk nor the target grows while the loops run.
+        raw_chunk = chunk_address(0);
+        raw_target = surface_pixels(current_state()->target);
         luaL_loadstring(L, code);
         loop = luaL_ref(L, LUA_REGISTRYINDEX);
     }
@@ -89,5 +115,13 @@ void BM_MillionRawCallsPgetArguments(benchmark::State& state) {
     run_million(state, "for i = 0, 999999 do raw(i % 64, i % 32) end");
 }
 BENCHMARK(BM_MillionRawCallsPgetArguments)->Unit(benchmark::kMillisecond);
+
+void BM_MillionRawPokes(benchmark::State& state) { run_million(state, "for i = 0, 999999 do rawpoke(i, i) end"); }
+BENCHMARK(BM_MillionRawPokes)->Unit(benchmark::kMillisecond);
+
+void BM_MillionRawPgets(benchmark::State& state) {
+    run_million(state, "for i = 0, 999999 do rawpget(i % 64, i % 32) end");
+}
+BENCHMARK(BM_MillionRawPgets)->Unit(benchmark::kMillisecond);
 
 }  // namespace

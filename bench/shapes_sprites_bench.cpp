@@ -14,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
+#include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -202,7 +204,67 @@ void keyed_sprites(benchmark::State& state, int w, int h, bool sdl) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.spots.size()));
 }
 
+// --- keyed sprites against a plain SSE4.1 loop -----------------------------------
+
+// The best simple code for the same 2,000 keyed 8 × 8 cells: its own
+// clipping against the whole target, then per row an 8-byte load, a compare
+// with the key (0) and a blend with the target's bytes; a cut sprite's rows
+// go a byte at a time over their visible part. It draws into a copy of the
+// target of its own.
+__attribute__((target("sse4.1"))) void draw_sse_cells(const Scene& s, uint8_t* target) {
+    const uint8_t* sheet = surface_pixels(s.sheet);
+    const __m128i key = _mm_setzero_si128();
+    for (size_t i = 0; i < s.spots.size(); ++i) {
+        const auto [x, y] = s.spots[i];
+        const uint8_t* cell = sheet + (i % 256 / 16) * 8 * 128 + (i % 256 % 16) * 8;
+        if (x >= 0 && y >= 0 && x + 8 <= bench_width && y + 8 <= bench_height) {
+            uint8_t* to = target + y * bench_width + x;
+            for (int r = 0; r < 8; ++r, to += bench_width, cell += 128) {
+                const __m128i src = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell));
+                const __m128i dst = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_blendv_epi8(src, dst, _mm_cmpeq_epi8(src, key)));
+            }
+            continue;
+        }
+        const int c0 = std::max(0, -x), c1 = std::min(8, bench_width - x);
+        const int r0 = std::max(0, -y), r1 = std::min(8, bench_height - y);
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c)
+                if (const uint8_t v = cell[r * 128 + c]) target[(y + r) * bench_width + x + c] = v;
+    }
+}
+
+std::vector<uint8_t>& sse_target() {
+    static std::vector<uint8_t> target(size_t(bench_width) * bench_height);
+    return target;
+}
+
+void keyed_cells_sse(benchmark::State& state, bool sse) {
+    Scene& s = scene();
+    std::vector<uint8_t>& target = sse_target();
+    std::memset(surface_pixels(s.target), 77, target.size());
+    std::memset(target.data(), 77, target.size());
+    draw_ours(s, 8, 8);
+    draw_sse_cells(s, target.data());
+    if (std::memcmp(target.data(), surface_pixels(s.target), target.size()) != 0) {
+        state.SkipWithError("our sprites and the SSE loop's differ");
+        return;
+    }
+    for (auto _ : state) {
+        if (sse) {
+            draw_sse_cells(s, target.data());
+            benchmark::DoNotOptimize(target.data());
+        } else {
+            draw_ours(s, 8, 8);
+        }
+        keep(s);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.spots.size()));
+}
+
 void BM_spr_2000_keyed_8x8(benchmark::State& state) { keyed_sprites(state, 8, 8, false); }
+void BM_spr_2000_keyed_8x8_sse_reference(benchmark::State& state) { keyed_cells_sse(state, true); }
+void BM_spr_2000_keyed_8x8_against_sse(benchmark::State& state) { keyed_cells_sse(state, false); }
 void BM_sdl_colour_key_2000_8x8(benchmark::State& state) { keyed_sprites(state, 8, 8, true); }
 void BM_sspr_2000_keyed_13x11(benchmark::State& state) { keyed_sprites(state, 13, 11, false); }
 void BM_sdl_colour_key_2000_13x11(benchmark::State& state) { keyed_sprites(state, 13, 11, true); }
@@ -301,6 +363,8 @@ BENCHMARK(BM_circfill_100_radius_40);
 BENCHMARK(BM_aspr_100_rotated_16x16);
 BENCHMARK(BM_spr_2000_keyed_8x8);
 BENCHMARK(BM_sdl_colour_key_2000_8x8);
+BENCHMARK(BM_spr_2000_keyed_8x8_against_sse);
+BENCHMARK(BM_spr_2000_keyed_8x8_sse_reference);
 BENCHMARK(BM_sspr_2000_keyed_13x11);
 BENCHMARK(BM_sdl_colour_key_2000_13x11);
 BENCHMARK(BM_aspr_200_turned_scaled_16x16);

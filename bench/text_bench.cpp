@@ -1,15 +1,19 @@
 // 2,000 glyphs of the built-in font "big" printed onto a 480 × 270 target
-// (40 lines of 50 capitals and digits, every advance 8), against the same
-// 2,000 cells drawn as 8 × 8 sprites with colour 0 transparent. The goal:
-// printing costs at most 1.5 times the sprites.
+// (40 lines of 50 capitals and digits, every advance 8, some lines cut by
+// the right edge), against
+//   - the same 2,000 cells drawn as 8 × 8 sprites with colour 0 transparent;
+//   - the best simple code for the same glyphs: each glyph row expanded
+//     into byte masks and written a word at a time (same picture, checked).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "bench_scene.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
+#include "graphics/row_kernels.h"
 #include "graphics/sprites.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
@@ -71,5 +75,85 @@ void BM_Sprites2000Cells(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lines * per_line);
 }
 BENCHMARK(BM_Sprites2000Cells);
+
+// The same texts with the same glyphs, positions and ink: each glyph clipped
+// to the target once, then every row's bits taken eight at a time, expanded
+// through a table of byte masks and merged as (dst & ~mask) | (ink & mask); a word that
+// would pass the target's right edge goes pixel by pixel.
+void print_reference(const TextScene& s, const Font& font, uint8_t* target, uint8_t ink) {
+    const uint8_t* bits = font_bits(&font);
+    const uint64_t inks = 0x0101010101010101ull * ink;
+    for (int line = 0; line < lines; ++line) {
+        int32_t pen = s.starts[size_t(line)].first;
+        const int32_t y = s.starts[size_t(line)].second + font.dy;
+        for (const char16_t unit : s.texts[size_t(line)]) {
+            const Glyph& g = font.byte_glyphs[unit];
+            const int32_t gx = pen + g.x_offset, gy = y + g.y_offset;
+            pen += g.advance;
+            const int32_t c0 = std::max(0, -gx), c1 = std::min<int32_t>(g.w, bench_width - gx);
+            const int32_t r0 = std::max(0, -gy), r1 = std::min<int32_t>(g.h, bench_height - gy);
+            const uint8_t* glyph_bits = bits + g.offset;
+            for (int32_t r = r0; r < r1; ++r) {
+                uint8_t* row = target + size_t(gy + r) * bench_width + gx;
+                for (int32_t c = c0; c < c1; c += 8) {
+                    const uint32_t index = uint32_t(r) * g.w + uint32_t(c);
+                    const int32_t n = std::min(8, c1 - c);
+                    uint32_t eight = glyph_bits[index >> 3] >> (index & 7);
+                    if ((index & 7) + uint32_t(n) > 8) eight |= uint32_t(glyph_bits[(index >> 3) + 1]) << (8 - (index & 7));
+                    eight &= (1u << n) - 1;
+                    if (gx + c + 8 <= bench_width) {
+                        const uint64_t mask = bit_byte_masks[eight];
+                        uint64_t d;
+                        std::memcpy(&d, row + c, 8);
+                        d = (d & ~mask) | (inks & mask);
+                        std::memcpy(row + c, &d, 8);
+                    } else {
+                        for (int32_t k = 0; k < n; ++k)
+                            if ((eight >> k) & 1) row[c + k] = ink;
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::vector<uint8_t>& reference_target() {
+    static std::vector<uint8_t> target(size_t(bench_width) * bench_height);
+    return target;
+}
+
+void print_against_reference(benchmark::State& state, bool reference) {
+    TextScene& s = scene();
+    const Font& font = *find_registered_font("big");
+    std::vector<uint8_t>& target = reference_target();
+    uint8_t* ours = surface_pixels(s.surfaces.target);
+    std::memset(ours, 77, target.size());
+    std::memset(target.data(), 77, target.size());
+    for (int line = 0; line < lines; ++line)
+        print_text(s.texts[size_t(line)], s.starts[size_t(line)].first, s.starts[size_t(line)].second);
+    print_reference(s, font, target.data(), current_state()->palette_map[current_state()->color1]);
+    if (std::memcmp(target.data(), ours, target.size()) != 0) {
+        state.SkipWithError("printing and the row-mask reference differ");
+        return;
+    }
+    for (auto _ : state) {
+        if (reference) {
+            print_reference(s, font, target.data(), 7);
+            benchmark::DoNotOptimize(target.data());
+        } else {
+            for (int line = 0; line < lines; ++line)
+                print_text(s.texts[size_t(line)], s.starts[size_t(line)].first, s.starts[size_t(line)].second);
+            benchmark::DoNotOptimize(ours);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * lines * per_line);
+}
+
+void BM_Print2000GlyphsAgainstRowMasks(benchmark::State& state) { print_against_reference(state, false); }
+BENCHMARK(BM_Print2000GlyphsAgainstRowMasks);
+
+void BM_RowMaskReference2000Glyphs(benchmark::State& state) { print_against_reference(state, true); }
+BENCHMARK(BM_RowMaskReference2000Glyphs);
 
 }  // namespace

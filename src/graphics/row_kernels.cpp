@@ -14,6 +14,8 @@
 // nibble names.
 #include "graphics/row_kernels.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -21,6 +23,14 @@
 #include <immintrin.h>
 #define ZELTO_HAVE_AVX2_PATH 1
 #endif
+
+const std::array<uint64_t, 256> bit_byte_masks = [] {
+    std::array<uint64_t, 256> masks{};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if ((b >> k) & 1) masks[size_t(b)] |= uint64_t(0xFF) << (8 * k);
+    return masks;
+}();
 
 namespace {
 
@@ -91,6 +101,138 @@ void convert_indices_portable(const uint8_t* in, size_t n, const uint32_t* colou
     }
     for (; i < n; ++i) out[i] = colours[in[i]];
 }
+
+
+// --- ink under a bitmap, keyed rows: the portable forms -------------------------
+
+
+// 57 bits of a bitmap from bit index on (the caller keeps 8 bytes readable).
+inline uint64_t bits_from(const uint8_t* bits, uint32_t index) {
+    uint64_t w;
+    std::memcpy(&w, bits + (index >> 3), 8);
+    return w >> (index & 7);
+}
+
+inline uint64_t low_bits(int32_t count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
+
+// Up to 56 bits of one row, eight pixels a word: (dst & ~mask) | (ink & mask).
+// A word that would pass room is written byte by byte; bits past the row's
+// end are clear, so nothing past it changes.
+inline void ink_words(uint8_t* p, int32_t n, uint64_t bits, uint64_t inks, int32_t room) {
+    for (int32_t k = 0; k < n; k += 8, bits >>= 8) {
+        const uint8_t b = uint8_t(bits);
+        if (!b) continue;
+        if (k + 8 <= room) {
+            const uint64_t mask = bit_byte_masks[b];
+            uint64_t d;
+            std::memcpy(&d, p + k, 8);
+            d = (d & ~mask) | (inks & mask);
+            std::memcpy(p + k, &d, 8);
+        } else {
+            for (int j = 0; j < 8; ++j)
+                if ((b >> j) & 1) p[k + j] = uint8_t(inks);
+        }
+    }
+}
+
+void ink_under_bits_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits, uint32_t first,
+                             uint32_t bits_per_row, uint8_t ink, int32_t room) {
+    const uint64_t inks = 0x0101010101010101ull * ink;
+    for (int32_t r = 0; r < rows; ++r, p += stride, first += bits_per_row)
+        for (int32_t i = 0; i < n; i += 56) {
+            const int32_t take = std::min(n - i, 56);
+            ink_words(p + i, take, bits_from(bits, first + uint32_t(i)) & low_bits(take), inks, room - i);
+        }
+}
+
+void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
+                             uint32_t row_bits, uint8_t ink) {
+    const uint64_t inks = 0x0101010101010101ull * ink;
+    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row) {
+        const uint64_t mask = bit_byte_masks[bitmap & row_bits];
+        uint64_t d;
+        std::memcpy(&d, p, 8);
+        d = (d & ~mask) | (inks & mask);
+        std::memcpy(p, &d, 8);
+    }
+}
+
+void ink_under_glyphs_portable(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
+    for (size_t k = 0; k < count; ++k) {
+        const InkGlyph& g = glyphs[k];
+        ink_under_word_portable(g.p, stride, int32_t(g.h), g.bitmap, g.w, (1u << g.w) - 1, ink);
+    }
+}
+
+// Source bytes i to i + sizeof(Word) − 1 of a row, in target order.
+template <typename Word, bool mirrored>
+inline Word source_word(const uint8_t* src, int32_t i) {
+    static_assert(std::endian::native == std::endian::little);
+    Word w;
+    if (!mirrored) {
+        std::memcpy(&w, src + i, sizeof w);
+        return w;
+    }
+    std::memcpy(&w, src - i - int32_t(sizeof w) + 1, sizeof w);
+    if constexpr (sizeof w == 8) return __builtin_bswap64(w);
+    return __builtin_bswap32(w);
+}
+
+// One word from byte i on: the source word, with the key's bytes taking
+// those of d, the destination word as it was.
+template <typename Word, bool mirrored, bool keyed>
+inline void key_word(uint8_t* dst, const uint8_t* src, int32_t i, uint8_t key, Word d) {
+    constexpr Word ones = Word(~Word(0)) / 0xFF, low7 = ones * 0x7F, high = ones * 0x80;
+    const Word s = source_word<Word, mirrored>(src, i);
+    Word out = s;
+    if (keyed) {
+        const Word x = s ^ Word(ones * key);
+        // The high bit of each byte of x that is zero (exact: no carry
+        // crosses a byte), spread to 0xFF.
+        const Word keep = Word(((~(((x & low7) + low7) | x) & high) >> 7) * 0xFF);
+        out = Word((d & keep) | (s & ~keep));
+    }
+    std::memcpy(dst + i, &out, sizeof out);
+}
+
+template <typename Word>
+inline Word load_word(const uint8_t* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// A row of n bytes a word at a time. Its last word ends exactly at the
+// row's end, over bytes the words before it wrote: its destination is read
+// before they are written, so it keys against the bytes as they were and
+// writes the overlap again with the same values (and no load waits on a
+// store it only partly overlaps). Source and destination must be apart.
+template <bool mirrored, bool keyed>
+inline void key_row_words(uint8_t* dst, const uint8_t* src, int32_t n, uint8_t key) {
+    if (n >= 8) {
+        const uint64_t last = keyed ? load_word<uint64_t>(dst + n - 8) : 0;
+        for (int32_t i = 0; i < n - 8; i += 8)
+            key_word<uint64_t, mirrored, keyed>(dst, src, i, key, keyed ? load_word<uint64_t>(dst + i) : 0);
+        key_word<uint64_t, mirrored, keyed>(dst, src, n - 8, key, last);
+    } else if (n >= 4) {
+        const uint32_t first = load_word<uint32_t>(dst), last = load_word<uint32_t>(dst + n - 4);
+        key_word<uint32_t, mirrored, keyed>(dst, src, 0, key, first);
+        key_word<uint32_t, mirrored, keyed>(dst, src, n - 4, key, last);
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const uint8_t s = mirrored ? src[-i] : src[i];
+            if (!keyed || s != key) dst[i] = s;
+        }
+    }
+}
+
+template <bool mirrored, bool keyed>
+void key_rows_words(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+                    int32_t rows, uint8_t key) {
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
+        key_row_words<mirrored, keyed>(dst, src, n, key);
+}
+
 
 #ifdef ZELTO_HAVE_AVX2_PATH
 
@@ -276,7 +418,7 @@ ZELTO_VBMI void convert_indices_vbmi(const uint8_t* in, size_t n, const uint32_t
     for (size_t i = 0; i < n; i += 64) {
         const size_t count = n - i < 64 ? n - i : 64;
         const __mmask64 present = count == 64 ? ~0ull : (1ull << count) - 1;
-        const __m512i x = _mm512_permutexvar_epi8(permute, _mm512_maskz_loadu_epi8(present, in + i));
+        const __m512i x = _mm512_maskz_permutexvar_epi8(~0ull, permute, _mm512_maskz_loadu_epi8(present, in + i));
         const __mmask64 upper = _mm512_movepi8_mask(x);
         const __m512i b0 = plane_lookup(x, upper, &table[0][0], &table[0][2]);
         const __m512i b1 = plane_lookup(x, upper, &table[1][0], &table[1][2]);
@@ -298,7 +440,211 @@ ZELTO_VBMI void convert_indices_vbmi(const uint8_t* in, size_t n, const uint32_t
     _mm256_zeroupper();
 }
 
+// --- ink under a bitmap, keyed rows: AVX2 and AVX-512 ---------------------------
+
+// Byte j of the result is 0xFF where bit j of bits is set: each byte takes
+// the byte of bits holding its bit, then tests that one bit.
+ZELTO_AVX2_INLINE __m256i bit_bytes(uint32_t bits) {
+    const __m256i spread = _mm256_shuffle_epi8(_mm256_set1_epi32(int(bits)),
+                                               _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2,
+                                                                2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3));
+    const __m256i select = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, select), select);
+}
+
+// Wide rows 32 pixels a vector while a whole vector fits in room; the rest
+// (and narrow glyphs, where a word already holds the row) in words.
+ZELTO_AVX2 void ink_under_bits_avx2(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits,
+                                    uint32_t first, uint32_t bits_per_row, uint8_t ink, int32_t room) {
+    const uint64_t inks = 0x0101010101010101ull * ink;
+    const __m256i inkv = _mm256_set1_epi8(char(ink));
+    for (int32_t r = 0; r < rows; ++r, p += stride, first += bits_per_row) {
+        int32_t i = 0;
+        while (i < n) {
+            const int32_t left = n - i;
+            if (left > 16 && i + 32 <= room) {
+                const uint32_t chunk = uint32_t(bits_from(bits, first + uint32_t(i)) & low_bits(std::min(left, 32)));
+                if (chunk) store32(p + i, _mm256_blendv_epi8(load32(p + i), inkv, bit_bytes(chunk)));
+                i += 32;
+            } else {
+                const int32_t take = std::min(left, 56);
+                ink_words(p + i, take, bits_from(bits, first + uint32_t(i)) & low_bits(take), inks, room - i);
+                i += take;
+            }
+        }
+    }
+    _mm256_zeroupper();
+}
+
+// W bytes of a row's source from target byte i on, in target order; V is
+// the register type that holds them (__m128i up to 16, else __m256i).
+template <int W, bool mirrored>
+ZELTO_AVX2_INLINE auto source_vector(const uint8_t* src, int32_t i) {
+    if constexpr (W == 32) {
+        if (!mirrored) return load32(src + i);
+        const __m256i reverse = _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12,
+                                                 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(load32(src - i - 31), reverse), 0x4E);
+    } else if constexpr (W == 16) {
+        if (!mirrored) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src - i - 15)), reverse);
+    } else {
+        return _mm_cvtsi64_si128(int64_t(source_word<uint64_t, mirrored>(src, i)));
+    }
+}
+
+template <int W>
+ZELTO_AVX2_INLINE auto load_dest(const uint8_t* p) {
+    if constexpr (W == 32) return load32(p);
+    if constexpr (W == 16) return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (W == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+template <int W, typename V>
+ZELTO_AVX2_INLINE void store_dest(uint8_t* p, V v) {
+    if constexpr (W == 32) {
+        store32(p, v);
+    } else if constexpr (W == 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    } else {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    }
+}
+
+// Compare and blend W pixels from i on against d, the destination as it
+// was: the key's bytes keep d's.
+template <int W, bool mirrored, bool keyed, typename V>
+ZELTO_AVX2_INLINE void key_vector(uint8_t* dst, const uint8_t* src, int32_t i, V key, V d) {
+    const V s = source_vector<W, mirrored>(src, i);
+    if constexpr (!keyed) {
+        store_dest<W>(dst + i, s);
+    } else if constexpr (W == 32) {
+        store_dest<W>(dst + i, _mm256_blendv_epi8(s, d, _mm256_cmpeq_epi8(s, key)));
+    } else {
+        store_dest<W>(dst + i, _mm_blendv_epi8(s, d, _mm_cmpeq_epi8(s, key)));
+    }
+}
+
+// The widest vector that fits the row, the last one ending at its end and
+// reading its destination first, as key_row_words does.
+template <int W, bool mirrored, bool keyed, typename V>
+ZELTO_AVX2_INLINE void key_rows_vectors(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride,
+                                        int32_t n, int32_t rows, V key) {
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        const V last = keyed ? load_dest<W>(dst + n - W) : key;
+        for (int32_t i = 0; i < n - W; i += W)
+            key_vector<W, mirrored, keyed, V>(dst, src, i, key, keyed ? load_dest<W>(dst + i) : key);
+        key_vector<W, mirrored, keyed, V>(dst, src, n - W, key, last);
+    }
+}
+
+template <bool mirrored, bool keyed>
+ZELTO_AVX2 void key_rows_avx2_as(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+                                 int32_t rows, uint8_t key) {
+    if (n >= 32) {
+        key_rows_vectors<32, mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, _mm256_set1_epi8(char(key)));
+        _mm256_zeroupper();
+    } else if (n >= 16) {
+        key_rows_vectors<16, mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, _mm_set1_epi8(char(key)));
+    } else if (n >= 8) {
+        key_rows_vectors<8, mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, _mm_set1_epi8(char(key)));
+    } else {
+        key_rows_words<mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, key);
+    }
+}
+
+
+// With AVX-512 a row is one masked store per 64 pixels: the bits are the
+// store's mask, and the mask keeps it inside the row whatever room is.
+ZELTO_VBMI void ink_under_bits_avx512(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits,
+                                      uint32_t first, uint32_t bits_per_row, uint8_t ink, int32_t) {
+    const __m512i inks = _mm512_set1_epi8(char(ink));
+    if (n <= 56) {
+        const uint64_t row_bits = low_bits(n);
+        for (int32_t r = 0; r < rows; ++r, p += stride, first += bits_per_row)
+            _mm512_mask_storeu_epi8(p, bits_from(bits, first) & row_bits, inks);
+    } else {
+        for (int32_t r = 0; r < rows; ++r, p += stride, first += bits_per_row)
+            for (int32_t i = 0; i < n; i += 56)
+                _mm512_mask_storeu_epi8(p + i, bits_from(bits, first + uint32_t(i)) & low_bits(std::min(n - i, 56)),
+                                        inks);
+    }
+    _mm256_zeroupper();
+}
+
+// One masked store a row: no read of the target at all.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_word_avx512(uint8_t* p, size_t stride, int32_t rows,
+                                                                        uint64_t bitmap, uint32_t bits_per_row,
+                                                                        uint32_t row_bits, uint8_t ink) {
+    const __m128i inks = _mm_set1_epi8(char(ink));
+    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row)
+        _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_glyphs_avx512(const InkGlyph* glyphs,
+                                                                                  size_t count, size_t stride,
+                                                                                  uint8_t ink) {
+    const __m128i inks = _mm_set1_epi8(char(ink));
+    for (size_t k = 0; k < count; ++k) {
+        uint8_t* p = glyphs[k].p;
+        uint64_t bitmap = glyphs[k].bitmap;
+        const uint32_t w = glyphs[k].w, row_bits = (1u << w) - 1;
+        for (uint32_t r = 0; r < glyphs[k].h; ++r, p += stride, bitmap >>= w)
+            _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+    }
+}
+
+// Up to 64 pixels of a row from i on (present: the row's bytes among them;
+// backwards: the same bytes counted from the top): masked loads and stores
+// touch nothing past the row. A mirrored row loads the 64 bytes ending at
+// src[−i] and reverses them.
+template <bool mirrored, bool keyed>
+__attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline void key_chunk_avx512(
+    uint8_t* dst, const uint8_t* src, int32_t i, __mmask64 present, __mmask64 backwards, __m512i keys,
+    __m512i reverse) {
+    __m512i s;
+    if (mirrored) {
+        s = _mm512_maskz_permutexvar_epi8(present, reverse, _mm512_maskz_loadu_epi8(backwards, src - i - 63));
+    } else {
+        s = _mm512_maskz_loadu_epi8(present, src + i);
+    }
+    _mm512_mask_storeu_epi8(dst + i, keyed ? _mm512_mask_cmpneq_epi8_mask(present, s, keys) : present, s);
+}
+
+// Masked stores cost more than plain ones: rows narrower than a whole
+// 64-byte vector go the AVX2 way.
+template <bool mirrored, bool keyed>
+ZELTO_VBMI void key_rows_avx512_as(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride,
+                                   int32_t n, int32_t rows, uint8_t key) {
+    if (n < 64) {
+        key_rows_avx2_as<mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, key);
+        return;
+    }
+    const __m512i keys = _mm512_set1_epi8(char(key));
+    alignas(64) uint8_t order[64];
+    for (int k = 0; k < 64; ++k) order[k] = uint8_t(63 - k);
+    const __m512i reverse = _mm512_load_si512(order);
+    const int32_t last = n % 64 ? n % 64 : 64, whole = n - last;
+    const __mmask64 tail = low_bits(last), tail_backwards = ~0ull << (64 - last);
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        for (int32_t i = 0; i < whole; i += 64)
+            key_chunk_avx512<mirrored, keyed>(dst, src, i, ~0ull, ~0ull, keys, reverse);
+        key_chunk_avx512<mirrored, keyed>(dst, src, whole, tail, tail_backwards, keys, reverse);
+    }
+    _mm256_zeroupper();
+}
+
+
 #endif
+
+// The four forms of a keyed-rows kernel, by keyed × 2 + mirrored; form<m, k>
+// gives the one for mirrored m and keyed k.
+template <typename Form>
+std::array<KeyRowsFn, 4> key_rows_forms(Form form) {
+    return {form.template operator()<false, false>(), form.template operator()<true, false>(),
+            form.template operator()<false, true>(), form.template operator()<true, true>()};
+}
 
 struct RowKernels {
     void (*lookup)(uint8_t*, int32_t, const uint8_t*) = lookup_bytes_portable;
@@ -306,6 +652,13 @@ struct RowKernels {
     void (*fill)(uint8_t*, int32_t, uint64_t, uint64_t) = fill_word_portable;
     void (*fill_rows)(uint8_t*, size_t, int32_t, int32_t, const uint64_t*, const uint64_t*) = fill_word_rows_portable;
     void (*convert)(const uint8_t*, size_t, const uint32_t*, uint32_t*) = convert_indices_portable;
+    void (*ink_under_bits)(uint8_t*, size_t, int32_t, int32_t, const uint8_t*, uint32_t, uint32_t, uint8_t,
+                           int32_t) = ink_under_bits_portable;
+    void (*ink_under_word)(uint8_t*, size_t, int32_t, uint64_t, uint32_t, uint32_t,
+                           uint8_t) = ink_under_word_portable;
+    void (*ink_under_glyphs)(const InkGlyph*, size_t, size_t, uint8_t) = ink_under_glyphs_portable;
+    // By keyed × 2 + mirrored.
+    std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_words<m, k>; });
 };
 
 RowKernels choose_kernels(RowKernelLimit limit) {
@@ -318,12 +671,18 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.lookup_rows = lookup_rows_avx2;
         kernels.fill = fill_word_avx2;
         kernels.fill_rows = fill_word_rows_avx2;
+        kernels.ink_under_bits = ink_under_bits_avx2;
+        kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx2_as<m, k>; });
     }
     if (limit == RowKernelLimit::widest && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi")) {
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl")) {
         kernels.lookup = lookup_bytes_vbmi;
         kernels.lookup_rows = lookup_rows_vbmi;
         kernels.convert = convert_indices_vbmi;
+        kernels.ink_under_bits = ink_under_bits_avx512;
+        kernels.ink_under_word = ink_under_word_avx512;
+        kernels.ink_under_glyphs = ink_under_glyphs_avx512;
+        kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx512_as<m, k>; });
     }
 #else
     (void)limit;
@@ -351,5 +710,26 @@ void fill_word_rows(uint8_t* p, size_t stride, int32_t n, int32_t rows, const ui
 void convert_indices(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out) {
     kernels.convert(in, n, colours, out);
 }
+
+void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits, uint32_t first,
+                    uint32_t bits_per_row, uint8_t ink, int32_t room) {
+    kernels.ink_under_bits(p, stride, n, rows, bits, first, bits_per_row, ink, room);
+}
+
+void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
+                    uint8_t ink) {
+    kernels.ink_under_word(p, stride, rows, bitmap, bits_per_row, row_bits, ink);
+}
+
+void ink_under_glyphs(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
+    kernels.ink_under_glyphs(glyphs, count, stride, ink);
+}
+
+void key_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n, int32_t rows,
+              uint8_t key, bool keyed, bool mirrored) {
+    key_rows_kernel(keyed, mirrored)(dst, dst_stride, src, src_stride, n, rows, key);
+}
+
+KeyRowsFn key_rows_kernel(bool keyed, bool mirrored) { return kernels.key_rows[int(keyed) * 2 + int(mirrored)]; }
 
 void limit_row_kernels(RowKernelLimit limit) { kernels = choose_kernels(limit); }

@@ -1,7 +1,6 @@
 // The sprite ink tables and the row routines.
 #include "graphics/sprite_ink.h"
 
-#include <bit>
 #include <cstring>
 
 #include "graphics/draw_state.h"
@@ -54,61 +53,6 @@ inline uint8_t source(const uint8_t* src, int64_t i) {
     return mirrored ? src[-i] : src[i];
 }
 
-// Source bytes i to i + sizeof(Word) − 1 of a row, in target order.
-template <typename Word, bool mirrored>
-inline Word source_word(const uint8_t* src, int64_t i) {
-    static_assert(std::endian::native == std::endian::little);
-    Word w;
-    if (!mirrored) {
-        std::memcpy(&w, src + i, sizeof w);
-        return w;
-    }
-    std::memcpy(&w, src - i - int64_t(sizeof w) + 1, sizeof w);
-    if constexpr (sizeof w == 8) return __builtin_bswap64(w);
-    return __builtin_bswap32(w);
-}
-
-void copy_row(const SpriteBlit&, uint8_t* dst, const uint8_t* src, int64_t n, int64_t, int64_t) {
-    std::memcpy(dst, src, size_t(n));
-}
-
-// The pixels of one word from i: the source word, with the key's bytes
-// taking the destination's.
-template <typename Word, bool mirrored, bool keyed>
-inline void key_word(uint8_t* dst, const uint8_t* src, int64_t i, uint8_t key) {
-    constexpr Word ones = Word(~Word(0)) / 0xFF, low7 = ones * 0x7F, high = ones * 0x80;
-    const Word s = source_word<Word, mirrored>(src, i);
-    Word out = s;
-    if (keyed) {
-        const Word x = s ^ Word(ones * key);
-        // The high bit of each byte of x that is zero (exact: no carry
-        // crosses a byte), spread to 0xFF.
-        const Word keep = Word(((~(((x & low7) + low7) | x) & high) >> 7) * 0xFF);
-        Word d;
-        std::memcpy(&d, dst + i, sizeof d);
-        out = Word((d & keep) | (s & ~keep));
-    }
-    std::memcpy(dst + i, &out, sizeof out);
-}
-
-// Every index drawn as itself but at most one, the key, which is skipped:
-// eight pixels at a time, then four, then one by one. With keyed false
-// nothing is skipped (a mirrored plain copy).
-template <bool mirrored, bool keyed>
-void key_rows(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, int64_t rows, int64_t src_stride,
-              int64_t, int64_t) {
-    const uint8_t key = keyed ? uint8_t(b.ink->single_key) : 0;
-    const int64_t stride = b.target_width, eights = n & ~int64_t(7), fours = n & ~int64_t(3);
-    for (int64_t r = 0; r < rows; ++r, dst += stride, src += src_stride) {
-        for (int64_t i = 0; i < eights; i += 8) key_word<uint64_t, mirrored, keyed>(dst, src, i, key);
-        if (fours > eights) key_word<uint32_t, mirrored, keyed>(dst, src, eights, key);
-        for (int64_t i = fours; i < n; ++i) {
-            const uint8_t s = source<mirrored>(src, i);
-            dst[i] = !keyed || s != key ? s : dst[i];
-        }
-    }
-}
-
 template <bool mirrored>
 void keyed_row(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, int64_t, int64_t) {
     const uint16_t* ink = b.ink->ink1;
@@ -155,7 +99,11 @@ void rows_of(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, i
 
 }  // namespace
 
-SpriteBlit begin_sprite_blit() {
+namespace sprite_blit_detail {
+Built built;
+}
+
+const SpriteBlit& build_sprite_blit() {
     const DrawState& s = *current_state();
     SpriteBlit b;
     b.ink = &current_ink(s);
@@ -174,15 +122,21 @@ SpriteBlit begin_sprite_blit() {
     } else if (b.blend) {
         b.rows = rows_of<blended_row<false>>;
         b.rows_mirrored = rows_of<blended_row<true>>;
-    } else if (apart && b.ink->identity) {
-        b.rows = rows_of<copy_row>;
-        b.rows_mirrored = key_rows<true, false>;
-    } else if (apart && b.ink->single_key >= 0) {
-        b.rows = key_rows<false, true>;
-        b.rows_mirrored = key_rows<true, true>;
+    } else if (apart && (b.ink->identity || b.ink->single_key >= 0)) {
+        const bool keyed = !b.ink->identity;
+        b.key_rows = key_rows_kernel(keyed, false);
+        b.key_rows_mirrored = key_rows_kernel(keyed, true);
+        b.key = keyed ? uint8_t(b.ink->single_key) : 0;
+        b.keyed = keyed;
     } else {
         b.rows = rows_of<keyed_row<false>>;
         b.rows_mirrored = rows_of<keyed_row<true>>;
     }
-    return b;
+    sprite_blit_detail::Built& built = sprite_blit_detail::built;
+    built.valid = true;
+    built.ink_version = s.ink_version;
+    built.blend = b.blend;
+    built.apart = apart;
+    built.blit = b;
+    return built.blit;
 }

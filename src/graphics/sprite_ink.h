@@ -18,6 +18,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "graphics/draw_state.h"
+#include "graphics/row_kernels.h"
+#include "graphics/surfaces.h"
+
 // An ink entry with this bit set leaves the pixel untouched.
 constexpr uint16_t ink_skip = 0x100;
 
@@ -45,18 +53,109 @@ struct SpriteBlit {
     int64_t sheet_width;
     SpriteRowsFn rows;           // reads the source forwards
     SpriteRowsFn rows_mirrored;  // reads the source backwards
+    // Set instead of the two above while every index is drawn as itself
+    // but at most one, the key (skipped where keyed): the row kernel is
+    // called straight away.
+    KeyRowsFn key_rows = nullptr;
+    KeyRowsFn key_rows_mirrored = nullptr;
+    uint8_t key = 0;
+    bool keyed = false;  // false: nothing is skipped
 };
+
+
+
+// The routines and tables of the last blit built, and what they were
+// built from: a draw with the same ink version, blend table and sheet-is-
+// target relation takes them without looking at the ink again.
+namespace sprite_blit_detail {
+struct Built {
+    bool valid = false;
+    uint64_t ink_version = 0;
+    const uint8_t* blend = nullptr;
+    bool apart = false;
+    SpriteBlit blit{};
+};
+extern Built built;
+}  // namespace sprite_blit_detail
+
+// Builds the blit for the current state into built and returns it.
+const SpriteBlit& build_sprite_blit();
 
 // For the current draw state, its target and its spritesheet (both must
 // exist). Where the sheet is also the target, rows are never copied whole:
-// pixels are read and written one after another, in order.
-SpriteBlit begin_sprite_blit();
+// pixels are read and written one after another, in order. Inline: every
+// sprite starts here, and most reuse the routines of the one before. The
+// blit stays valid until the next one begins.
+inline const SpriteBlit& begin_sprite_blit() {
+    const DrawState& s = *current_state();
+    sprite_blit_detail::Built& built = sprite_blit_detail::built;
+    if (!built.valid || built.ink_version != s.ink_version ||
+        built.blend != (s.blend_changes ? s.blend_table : nullptr) || built.apart != (s.spritesheet != s.target))
+        return build_sprite_blit();
+    // Chunks move when they grow: the addresses are taken afresh.
+    SpriteBlit& b = built.blit;
+    b.target = surface_pixels(s.target);
+    b.target_width = s.target->width;
+    b.sheet = surface_pixels(s.spritesheet);
+    b.sheet_width = s.spritesheet->width;
+    return b;
+}
+
+#if defined(__SSE2__)
+// Keyed rows 8 to 16 pixels wide, read forwards, the commonest sprites:
+// compared and blended here, without the row kernel's call. SSE2 is part
+// of every x86-64 processor, so no choice is needed. Each row is two
+// 8-byte words, the second ending at the row's end; its destination is
+// read before the first is written, as key_rows does.
+inline void key_narrow_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+                            int32_t rows, uint8_t key) {
+    const __m128i keys = _mm_set1_epi8(char(key));
+    const int32_t last = n - 8;
+    if (last == 0) {
+        for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+            const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+            const __m128i d0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+            const __m128i k0 = _mm_cmpeq_epi8(s0, keys);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
+                             _mm_or_si128(_mm_and_si128(k0, d0), _mm_andnot_si128(k0, s0)));
+        }
+        return;
+    }
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        const __m128i d1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + last));
+        const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        const __m128i d0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+        const __m128i k0 = _mm_cmpeq_epi8(s0, keys);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(k0, d0), _mm_andnot_si128(k0, s0)));
+        {
+            const __m128i s1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + last));
+            const __m128i k1 = _mm_cmpeq_epi8(s1, keys);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last),
+                             _mm_or_si128(_mm_and_si128(k1, d1), _mm_andnot_si128(k1, s1)));
+        }
+    }
+}
+#endif
 
 // The block of n × rows target pixels from (dx, dy), with target pixel
 // (dx, dy) taken from source pixel (sx, sy). The source is read leftwards
 // from there with flip_x, upwards with flip_y. Nothing is clipped: callers do.
-inline void blit_sprite_block(const SpriteBlit& b, int64_t dx, int64_t dy, int64_t n, int64_t rows, int64_t sx,
+__attribute__((always_inline)) inline void blit_sprite_block(const SpriteBlit& b, int64_t dx, int64_t dy, int64_t n, int64_t rows, int64_t sx,
                               int64_t sy, bool flip_x, bool flip_y) {
+    if (b.key_rows) {
+        uint8_t* dst = b.target + dy * b.target_width + dx;
+        const uint8_t* src = b.sheet + sy * b.sheet_width + sx;
+        const ptrdiff_t src_stride = flip_y ? -b.sheet_width : b.sheet_width;
+#if defined(__SSE2__)
+        if (b.keyed && !flip_x && n >= 8 && n <= 16) {
+            key_narrow_rows(dst, size_t(b.target_width), src, src_stride, int32_t(n), int32_t(rows), b.key);
+            return;
+        }
+#endif
+        (flip_x ? b.key_rows_mirrored : b.key_rows)(dst, size_t(b.target_width), src, src_stride, int32_t(n),
+                                                    int32_t(rows), b.key);
+        return;
+    }
     (flip_x ? b.rows_mirrored : b.rows)(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n,
                                         rows, flip_y ? -b.sheet_width : b.sheet_width, dx, dy);
 }

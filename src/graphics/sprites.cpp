@@ -2,6 +2,7 @@
 #include "graphics/sprites.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -102,21 +103,27 @@ void set_sfillp_entry(uint8_t colour, uint16_t pattern, uint16_t colours) {
 
 namespace {
 
-void draw_cells(uint32_t n, int32_t x, int32_t y, double w, double h, bool flip_x, bool flip_y, const char* warning) {
-    const DrawState& s = *current_state();
-    if (!s.spritesheet) {
-        log_warning(warning);
-        return;
-    }
+// Cell n drawn pw × ph pixels large (the cell's size times the sizes
+// given, truncated) from (x, y) in the caller's coordinates.
+inline void draw_cells(const DrawState& s, uint32_t n, int32_t x, int32_t y, int64_t pw, int64_t ph, bool flip_x,
+                       bool flip_y) {
     const SpriteGrid& grid = s.sprite_grid;
-    if (!(w > 0) || !(h > 0) || n >= uint32_t(grid.count)) return;
+    if (n >= uint32_t(grid.count)) return;
     int64_t dx = int64_t(x) - s.camera_x, dy = int64_t(y) - s.camera_y;
     if (dx > s.clip_x1 || dy > s.clip_y1) return;
-    // A count above n means at least one column.
+    // A count above n means at least one column; a division is dearer than
+    // the test for the usual power of two.
     const uint32_t columns = uint32_t(grid.columns);
-    int64_t sx = int64_t(n % columns) * grid.cell_width + grid.x_offset;
-    int64_t sy = int64_t(n / columns) * grid.cell_height + grid.y_offset;
-    const int64_t pw = trunc_saturated(grid.cell_width * w), ph = trunc_saturated(grid.cell_height * h);
+    uint32_t column, row;
+    if ((columns & (columns - 1)) == 0) {
+        column = n & (columns - 1);
+        row = n >> std::countr_zero(columns);
+    } else {
+        column = n % columns;
+        row = n / columns;
+    }
+    int64_t sx = int64_t(column) * grid.cell_width + grid.x_offset;
+    int64_t sy = int64_t(row) * grid.cell_height + grid.y_offset;
     // Cut at the sheet's edges; a grid with negative offsets draws nothing.
     int64_t vw = std::min(pw, s.spritesheet->width - sx), vh = std::min(ph, s.spritesheet->height - sy);
     if (vw <= 0 || vh <= 0 || sx < 0 || sy < 0) return;
@@ -147,10 +154,25 @@ void draw_cells(uint32_t n, int32_t x, int32_t y, double w, double h, bool flip_
 
 }  // namespace
 
-void draw_sprite(uint32_t n, int32_t x, int32_t y) { draw_cells(n, x, y, 1, 1, false, false, no_sheet); }
+void draw_sprite(uint32_t n, int32_t x, int32_t y) {
+    const DrawState& s = *current_state();
+    if (!s.spritesheet) {
+        log_warning(no_sheet);
+        return;
+    }
+    draw_cells(s, n, x, y, s.sprite_grid.cell_width, s.sprite_grid.cell_height, false, false);
+}
 
 void draw_sprite_ext(uint32_t n, int32_t x, int32_t y, double w, double h, bool flip_x, bool flip_y) {
-    draw_cells(n, x, y, w, h, flip_x, flip_y, no_sheet_ext);
+    const DrawState& s = *current_state();
+    if (!s.spritesheet) {
+        log_warning(no_sheet_ext);
+        return;
+    }
+    if (!(w > 0) || !(h > 0)) return;
+    const SpriteGrid& grid = s.sprite_grid;
+    draw_cells(s, n, x, y, trunc_saturated(grid.cell_width * w), trunc_saturated(grid.cell_height * h), flip_x,
+               flip_y);
 }
 
 void draw_sheet_part(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy) {

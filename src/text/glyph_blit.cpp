@@ -2,13 +2,17 @@
 //
 // A glyph is clipped once: the visible rows and columns of its bitmap are
 // worked out before any bit is read, so no pixel is tested against the clip.
-// The plain case (no fill pattern bits, no blend table, no background) has a
-// kernel of its own; the general one applies pattern, two colours, blend and
-// background per pixel as the pixel writers do.
+// The plain case (no fill pattern bits, no blend table, no background) takes
+// each row's bits as a mask and writes the ink under it a word or vector at
+// a time (ink_under_word, ink_under_bits); the general one applies pattern,
+// two colours, blend and background per pixel as the pixel writers do.
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
+#include "graphics/row_kernels.h"
 #include "graphics/surfaces.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
@@ -28,13 +32,48 @@ struct GlyphBlit {
 
 inline bool bit_at(const uint8_t* bits, uint32_t index) { return (bits[index >> 3] >> (index & 7)) & 1; }
 
-void blit_plain(const GlyphBlit& b, uint8_t ink) {
-    for (int32_t r = b.r0; r < b.r1; ++r) {
-        uint8_t* row = b.pixels + size_t(b.gy + r) * size_t(b.stride) + (b.gx + b.c0);
-        uint32_t index = uint32_t(r) * b.w + uint32_t(b.c0);
-        for (int32_t c = b.c0; c < b.c1; ++c, ++index, ++row)
-            if (bit_at(b.bits, index)) *row = ink;
+// The glyph's first bytes (at most 8) as one word, byte 0 lowest; bytes
+// past them are not read.
+inline uint64_t bitmap_word(const uint8_t* bits, uint32_t bytes) {
+    if (bytes >= 4) {
+        // Two 4-byte reads, the second ending at the last byte.
+        uint32_t low, high;
+        std::memcpy(&low, bits, 4);
+        std::memcpy(&high, bits + bytes - 4, 4);
+        return uint64_t(low) | uint64_t(high) << (8 * (bytes - 4));
     }
+    uint64_t word = 0;
+    for (uint32_t i = 0; i < bytes; ++i) word |= uint64_t(bits[i]) << (8 * i);
+    return word;
+}
+
+// Otherwise the bytes of the visible bits are copied out with 8 zero bytes
+// after them, so the row kernel may read whole words past the last bit
+// used without reading past the font's region.
+__attribute__((noinline)) void blit_wide(const GlyphBlit& b, uint8_t ink) {
+    const uint32_t first = uint32_t(b.r0) * b.w + uint32_t(b.c0);
+    const uint32_t end = uint32_t(b.r1 - 1) * b.w + uint32_t(b.c1);
+    const uint32_t from = first >> 3, bytes = ((end + 7) >> 3) - from;
+    uint8_t padded[(255 * 255 + 7) / 8 + 8];
+    std::memcpy(padded, b.bits + from, bytes);
+    std::memset(padded + bytes, 0, 8);
+    const int32_t x = b.gx + b.c0;
+    ink_under_bits(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0,
+                   padded, first - from * 8, b.w, ink, b.stride - x);
+}
+
+// A bitmap of at most 64 bits (every glyph of the small fonts) is read
+// whole into one word; each row's bits are then a shift of it, and a row
+// of at most 8 pixels one masked write.
+inline void blit_plain(const GlyphBlit& b, uint32_t glyph_bytes, uint8_t ink) {
+    const int32_t n = b.c1 - b.c0, x = b.gx + b.c0;
+    if (glyph_bytes <= 8 && n <= 8 && x + 8 <= b.stride) {
+        ink_under_word(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.r1 - b.r0,
+                   bitmap_word(b.bits, glyph_bytes) >> (uint32_t(b.r0) * b.w + uint32_t(b.c0)), b.w, (1u << n) - 1,
+                   ink);
+        return;
+    }
+    blit_wide(b, ink);
 }
 
 // Pattern bits pick the second colour (two-colour flag) or skip the pixel;
@@ -94,12 +133,55 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     b.gy = gy;
     b.pixels = surface_pixels(s.target);
     b.stride = s.target->width;
-    const SpanInk ink = resolve_span_ink();
-    if (ink.pattern == 0 && !ink.blend && !effects.bg_on) {
-        blit_plain(b, ink.c1);
+    // The plain ink read straight from the state: the general path resolves
+    // the whole ink.
+    if (s.fill_pattern == 0 && !s.blend_changes && !effects.bg_on) {
+        blit_plain(b, glyph_byte_count(glyph), s.palette_map[s.color1]);
     } else {
-        blit_general(b, ink, effects.bg_on, effects.bg_color1, effects.bg_color2);
+        blit_general(b, resolve_span_ink(), effects.bg_on, effects.bg_color1, effects.bg_color2);
     }
+}
+
+size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font) {
+    const PrintEffectState& effects = print_effect_state;
+    const DrawState& s = *current_state();
+    if (effects.drip >= 0 || effects.bg_on || effects.wave_on || s.fill_pattern != 0 || s.blend_changes) return i;
+    // Everything a glyph of the run reads but its own record, read once.
+    const uint8_t ink = s.palette_map[s.color1];
+    uint8_t* const pixels = surface_pixels(s.target);
+    const int32_t stride = s.target->width;
+    const uint8_t* const bits = font_bits(&font);
+    const int32_t clip_x0 = s.clip_x0, clip_y0 = s.clip_y0, clip_x1 = s.clip_x1, clip_y1 = s.clip_y1;
+    // Small glyphs wholly inside the clip, with a word of room on their
+    // right, are gathered and handed to the row kernel together; any other
+    // is drawn the usual way once those before it are written.
+    InkGlyph batch[64];
+    size_t batched = 0;
+    for (; i < text.size() && pen <= clip_x1; ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 256 || unit == '\t' || unit == ' ' || !font.has_byte_glyph[unit] ||
+            print_symbol(unit) != PrintEffect::none)
+            break;
+        const Glyph& glyph = font.byte_glyphs[unit];
+        const int32_t x = pen, gx = x + glyph.x_offset, gy = line + glyph.y_offset;
+        const uint32_t bytes = glyph_byte_count(glyph);
+        pen = pen_add(pen, glyph.advance);
+        if (bytes <= 8 && glyph.w <= 8 && gx >= clip_x0 && gy >= clip_y0 && gx + glyph.w <= clip_x1 + 1 &&
+            gy + glyph.h <= clip_y1 + 1 && gx + 8 <= stride) {
+            batch[batched++] = {pixels + size_t(gy) * size_t(stride) + gx, bitmap_word(bits + glyph.offset, bytes),
+                                glyph.w, glyph.h};
+            if (batched == std::size(batch)) {
+                ink_under_glyphs(batch, batched, size_t(stride), ink);
+                batched = 0;
+            }
+        } else {
+            ink_under_glyphs(batch, batched, size_t(stride), ink);
+            batched = 0;
+            draw_glyph(glyph, font, x, line);
+        }
+    }
+    ink_under_glyphs(batch, batched, size_t(stride), ink);
+    return i;
 }
 
 void fill_bg_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -53,6 +53,14 @@ bool text_culled(const DrawState& s, const Font* font, int32_t x, int32_t y, siz
 }  // namespace
 
 void print_plain_char(char16_t unit, int32_t& x, int32_t y, const Font* font) {
+    // The commonest character, a glyph of the font's own byte table, needs
+    // no walk through fallbacks.
+    if (unit < 256 && unit != '\t' && unit != ' ' && font->has_byte_glyph[unit]) {
+        const Glyph& glyph = font->byte_glyphs[unit];
+        draw_glyph(glyph, *font, x, y);
+        x = pen_add(x, glyph.advance);
+        return;
+    }
     if (unit == '\t' || unit == ' ') {
         blank_advance(x, y, font);
         return;
@@ -87,6 +95,13 @@ int32_t print_text(std::u16string text, int32_t x, int32_t y) {
     if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + text_width(text));
     size_t i = 0;
     while (i < text.size()) {
+        // Runs of plain glyphs go together; anything else one at a time.
+        const size_t after_run = draw_plain_glyph_run(text, i, pen, line, *font);
+        if (after_run != i) {
+            i = after_run;
+            if (pen > s.clip_x1) break;
+            continue;
+        }
         const char16_t unit = text[i];
         const PrintEffect effect = print_symbol(unit);
         if (effect != PrintEffect::none && i + 1 < text.size()) {

@@ -24,6 +24,13 @@ int32_t print_text_col(std::u16string text, int32_t x, int32_t y, uint16_t color
 // (camera subtracted, the font's dy added), through the print effect state:
 // drip, background and wave.
 void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y);
+// Draws the characters of text from i on with pen x on line y (target
+// coordinates) while each is a glyph of the font's own byte table that
+// starts no print symbol and the ink and effects are plain (no fill
+// pattern, blend, background, wave or drip), as print_plain_char would;
+// stops after the pen passes the clip's right edge. Returns the index of
+// the first character not drawn (i itself when the run cannot start).
+size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& x, int32_t y, const Font& font);
 // The inclusive rectangle (target coordinates) clipped, then filled with
 // the background colours by the fill pattern.
 void fill_bg_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -4,6 +4,7 @@
 // around the row that must stay as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,3 +140,120 @@ TEST(RowKernels, BlocksOfRowsMatchTheModel) {
 }
 
 }  // namespace
+
+// Ink under a bitmap: every width up to a few vectors, every bit offset of
+// the first row, rows whose bits run on from the row before at uneven
+// counts, and room from exactly the row to more than a vector past it.
+// Bytes whose bit is clear, bytes past the row and the guards stay.
+TEST(RowKernels, InkUnderBitsMatchesTheModel) {
+    std::mt19937 rng(15);
+    constexpr int rows = 3;
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (int n = 1; n <= longest; ++n)
+            for (uint32_t offset = 0; offset < 8; ++offset)
+                for (const int extra_room : {0, 5, 40}) {
+                    const uint32_t bits_per_row = uint32_t(n) + rng() % 9;
+                    // Eight readable bytes past the last bit, as the kernel asks.
+                    const std::vector<uint8_t> bits = random_bytes(rng, (offset + bits_per_row * rows + 7) / 8 + 8);
+                    const int stride = n + extra_room + 3;
+                    std::vector<uint8_t> got = random_bytes(rng, size_t(guard + stride * rows + guard)), want = got;
+                    const uint8_t ink = uint8_t(rng());
+                    ink_under_bits(got.data() + guard, size_t(stride), n, rows, bits.data(), offset, bits_per_row, ink,
+                                   n + extra_room);
+                    for (int r = 0; r < rows; ++r)
+                        for (int i = 0; i < n; ++i) {
+                            const uint32_t index = offset + uint32_t(r) * bits_per_row + uint32_t(i);
+                            if ((bits[index >> 3] >> (index & 7)) & 1) want[size_t(guard + r * stride + i)] = ink;
+                        }
+                    ASSERT_EQ(got, want) << n << " pixels, bit offset " << offset << ", " << bits_per_row
+                                         << " bits a row, room " << n + extra_room << ", " << form.name;
+                }
+    }
+}
+
+// Keyed rows: every width up to a few vectors, forwards and mirrored, keyed
+// and plain, with the source stepping down or (flipped vertically) up.
+// Sources hold the key often, so runs of kept and copied bytes of every
+// length occur.
+TEST(RowKernels, KeyRowsMatchTheModel) {
+    std::mt19937 rng(16);
+    constexpr int rows = 3, src_stride = longest + 2 * guard;
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (const bool keyed : {true, false})
+            for (const bool mirrored : {false, true})
+                for (const bool upwards : {false, true})
+                    for (int n = 1; n <= longest; ++n) {
+                        const uint8_t key = uint8_t(rng());
+                        std::vector<uint8_t> src = random_bytes(rng, size_t(src_stride * rows));
+                        for (uint8_t& b : src)
+                            if (rng() % 3 == 0) b = key;
+                        const int start = int(rng() % 32), dst_stride = n + start + 5;
+                        std::vector<uint8_t> got = random_bytes(rng, size_t(guard + dst_stride * rows + guard)),
+                                             want = got;
+                        // Row r's first source byte; a mirrored row reads leftwards from it.
+                        auto row_start = [&](int r) {
+                            return src.data() + (upwards ? rows - 1 - r : r) * src_stride + guard +
+                                   (mirrored ? n - 1 : 0);
+                        };
+                        key_rows(got.data() + guard + start, size_t(dst_stride), row_start(0),
+                                 upwards ? -src_stride : src_stride, n, rows, key, keyed, mirrored);
+                        for (int r = 0; r < rows; ++r)
+                            for (int i = 0; i < n; ++i) {
+                                const uint8_t s = mirrored ? row_start(r)[-i] : row_start(r)[i];
+                                if (!keyed || s != key) want[size_t(guard + r * dst_stride + start + i)] = s;
+                            }
+                        ASSERT_EQ(got, want) << n << " pixels, " << (keyed ? "keyed" : "plain")
+                                             << (mirrored ? ", mirrored" : "") << (upwards ? ", upwards" : "") << ", "
+                                             << form.name;
+                    }
+    }
+}
+
+// Ink under a bitmap held in one word: rows up to 8 pixels wide at every
+// row length of bits, the rows' bits shifted out one after another.
+TEST(RowKernels, InkUnderWordMatchesTheModel) {
+    std::mt19937 rng(17);
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (int n = 1; n <= 8; ++n)
+            for (uint32_t bits_per_row = uint32_t(n); bits_per_row <= 12; ++bits_per_row) {
+                const int rows = std::min<int>(9, int(64 / bits_per_row));
+                const uint64_t bitmap = uint64_t(rng()) << 32 | rng();
+                const int stride = 8 + int(rng() % 5);
+                std::vector<uint8_t> got = random_bytes(rng, size_t(guard + stride * rows + guard)), want = got;
+                const uint8_t ink = uint8_t(rng());
+                ink_under_word(got.data() + guard, size_t(stride), rows, bitmap, bits_per_row, (1u << n) - 1, ink);
+                for (int r = 0; r < rows; ++r)
+                    for (int i = 0; i < n; ++i)
+                        if ((bitmap >> (uint32_t(r) * bits_per_row + uint32_t(i))) & 1)
+                            want[size_t(guard + r * stride + i)] = ink;
+                ASSERT_EQ(got, want) << n << " pixels, " << bits_per_row << " bits a row, " << form.name;
+            }
+    }
+}
+
+// A run of glyphs in one call: each written like ink_under_word, some
+// overlapping others.
+TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
+    std::mt19937 rng(18);
+    constexpr int stride = 40, rows = 12;
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (int run = 0; run < 200; ++run) {
+            std::vector<uint8_t> got = random_bytes(rng, size_t(stride * rows + guard)), want = got;
+            std::vector<InkGlyph> glyphs;
+            for (int k = int(rng() % 6); k > 0; --k) {
+                const uint32_t w = 1 + rng() % 8, h = 1 + rng() % std::min<uint32_t>(8, 64 / w);
+                const size_t at = size_t(rng() % uint32_t(rows - int(h) + 1)) * stride + rng() % (stride - 8 + 1);
+                glyphs.push_back({got.data() + at, uint64_t(rng()) << 32 | rng(), w, h});
+                for (uint32_t r = 0; r < h; ++r)
+                    for (uint32_t i = 0; i < w; ++i)
+                        if ((glyphs.back().bitmap >> (r * w + i)) & 1) want[at + r * stride + i] = 0xC5;
+            }
+            ink_under_glyphs(glyphs.data(), glyphs.size(), stride, 0xC5);
+            ASSERT_EQ(got, want) << "run " << run << " of " << glyphs.size() << " glyphs, " << form.name;
+        }
+    }
+}

@@ -12,7 +12,9 @@
 #include "graphics/sprite_grid.h"
 #include "graphics/sprites.h"
 #include "graphics_fixture.h"
+#include "graphics/row_kernels.h"
 #include "rotated_sprite_reference.h"
+#include "sprite_blit_reference.h"
 
 namespace {
 
@@ -656,6 +658,93 @@ TEST_F(SpriteTest, OneTransparentIndexAtEveryWidthAndFlip) {
                 EXPECT_EQ(diff(picture(), want), "") << "sspr from " << sx << " width " << w;
             }
     }
+}
+
+TEST_F(SpriteTest, DrawsMatchTheWordAtATimeForm) {
+    // spr, spr with sizes and flips, and sspr over random grids, cameras,
+    // clips and inks, against the drawing as it was before its rows became
+    // vector kernels (sprite_blit_reference.h), on a sheet wide enough for
+    // rows of several vectors, in every row-kernel form.
+    constexpr int wide_w = 150, wide_h = 40;
+    Surface* wide = make("wide_sheet", wide_w, wide_h);
+    std::mt19937 rng(36);
+    struct Ink {
+        const char* what;
+        int transparent;
+        bool map;
+        int blend, fill;
+    };
+    const Ink inks[] = {{"opaque", 0, false, 0, 0},         {"one key", 1, false, 0, 0},
+                        {"several keys", 5, false, 0, 0},   {"mapped", 1, true, 0, 0},
+                        {"blended", 1, false, 20000, 0},    {"sprite fill patterns", 1, false, 0, 60}};
+    struct Limit {
+        RowKernelLimit limit;
+        const char* name;
+    };
+    const Limit limits[] = {
+        {RowKernelLimit::widest, "widest"}, {RowKernelLimit::avx2, "AVX2"}, {RowKernelLimit::portable, "portable"}};
+    struct Restore {
+        ~Restore() { limit_row_kernels(RowKernelLimit::widest); }
+    } restore;
+    std::vector<uint8_t> before(size_t(target_w) * target_h);
+    for (const Limit& form : limits) {
+        limit_row_kernels(form.limit);
+        for (const Ink& ink : inks) {
+            random_ink(rng, 0, ink.map, ink.blend, ink.fill);
+            // The sheet holds the transparent indices often.
+            std::vector<uint8_t> keys;
+            for (int i = 0; i < ink.transparent; ++i) {
+                keys.push_back(uint8_t(rng()));
+                set_palt(keys.back(), 1);
+            }
+            uint8_t* p = surface_pixels(wide);
+            for (int i = 0; i < wide_w * wide_h; ++i)
+                p[i] = !keys.empty() && rng() % 3 == 0 ? keys[rng() % keys.size()] : uint8_t(rng());
+            for (int k = 0; k < 400; ++k) {
+                logged([&] { set_spritesheet(rng() % 4 ? "wide_sheet" : "sheet"); });
+                const int grid = int(rng() % 3);
+                if (grid == 1) set_square_grid(int(1 + rng() % 70));
+                if (grid == 2) {
+                    const int32_t args[5] = {int32_t(rng() % 9) - 2, int32_t(rng() % 9) - 2, int32_t(1 + rng() % 40),
+                                             int32_t(1 + rng() % 20), int32_t(rng() % 6) - 1};
+                    apply_grid_args(5, args);
+                }
+                set_camera(int(rng() % 21) - 10, int(rng() % 21) - 10);
+                if (rng() % 3 == 0) {
+                    set_clip(int(rng() % 40), int(rng() % 40), int(rng() % 60), int(rng() % 60), false);
+                } else {
+                    reset_clip();
+                }
+                for (uint8_t& b : before) b = uint8_t(rng());
+                const int form_of_call = int(rng() % 3);
+                const uint32_t n = rng() % 40;
+                const int32_t x = int32_t(rng() % 120) - 40, y = int32_t(rng() % 100) - 30;
+                const double sizes[] = {1, 2, 0.5, 1.5, 3, 0.3};
+                const double w = sizes[rng() % 6], h = sizes[rng() % 6];
+                const bool fx = rng() % 2, fy = rng() % 2;
+                const int32_t sx = int32_t(rng() % 170) - 10, sy = int32_t(rng() % 50) - 5,
+                              sw = int32_t(rng() % 150), sh = int32_t(rng() % 30);
+                auto draw = [&](bool reference) {
+                    std::memcpy(surface_pixels(canvas), before.data(), before.size());
+                    if (form_of_call == 0) {
+                        (reference ? reference_sprites::draw_sprite : draw_sprite)(n, x, y);
+                    } else if (form_of_call == 1) {
+                        (reference ? reference_sprites::draw_sprite_ext : draw_sprite_ext)(n, x, y, w, h, fx, fy);
+                    } else {
+                        (reference ? reference_sprites::draw_sheet_part : draw_sheet_part)(sx, sy, sw, sh, x, y);
+                    }
+                    return picture();
+                };
+                const auto want = draw(true);
+                ASSERT_EQ(diff(draw(false), want), "")
+                    << form.name << " kernels, " << ink.what << ", case " << k << ", call " << form_of_call
+                    << " cell " << n << " at " << x << "," << y << " sizes " << w << "," << h << " flips " << fx
+                    << fy << " part " << sx << "," << sy << " " << sw << "x" << sh;
+            }
+        }
+    }
+    reset_camera();
+    reset_clip();
 }
 
 class RotatedSpriteTest : public SpriteTest {

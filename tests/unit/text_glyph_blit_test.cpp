@@ -1,0 +1,247 @@
+// The glyph blitter against its per-pixel form (glyph_blit_reference.h):
+// random texts of random fonts (built-in, glyph tables with wide glyphs,
+// TrueType, PNG strips) at random positions, clips, cameras, inks and
+// print effects, drawn both ways over the same random picture, in every
+// row-kernel form.
+#include <lodepng.h>
+
+#include <cstdio>
+#include <random>
+
+#include "glyph_blit_reference.h"
+#include "graphics/row_kernels.h"
+#include "text/png_fonts.h"
+#include "text/print_text.h"
+#include "text/ttf_fonts.h"
+#include "text_files_fixture.h"
+
+namespace {
+
+constexpr int canvas_w = 150, canvas_h = 60;
+
+// A glyph table of six glyphs ("A" to "F") w_min to w_max wide and up to
+// 20 high, at random offsets, with random bits.
+std::string random_glyph_table(std::mt19937& rng, int w_min, int w_max) {
+    std::string entries, bits;
+    uint32_t offset = 0;
+    char field[64];
+    for (int k = 0; k < 6; ++k) {
+        const int w = w_min + int(rng() % unsigned(w_max - w_min + 1)), h = 1 + int(rng() % 20);
+        const int x_offset = int(rng() % 7) - 3, y_offset = int(rng() % 7) - 3, advance = std::min(w + 1, 127);
+        std::snprintf(field, sizeof field, "|%X=%02X%02X%02X%02X%02X%X", 0x41 + k, w, h, 128 + x_offset,
+                      128 + y_offset, 128 + advance, offset);
+        entries += field;
+        const uint32_t bytes = (uint32_t(w) * uint32_t(h) + 7) / 8;
+        for (uint32_t i = 0; i < bytes; ++i) {
+            std::snprintf(field, sizeof field, "%02X", unsigned(rng() % 256));
+            bits += field;
+        }
+        offset += bytes;
+    }
+    return "3" + entries + "|" + bits;
+}
+
+// A PNG strip of glyphs "A" to "D", 2 to 6 pixels wide and 7 high, each
+// followed by an empty column, over an empty connector row.
+std::string random_strip(std::mt19937& rng) {
+    std::vector<std::string> rows(8);
+    for (int k = 0; k < 4; ++k) {
+        const int w = 2 + int(rng() % 5);
+        for (int r = 0; r < 7; ++r) {
+            for (int c = 0; c < w; ++c) rows[size_t(r)] += rng() % 2 ? '#' : '.';
+            rows[size_t(r)] += '.';
+        }
+        rows[7] += std::string(size_t(w) + 1, '.');
+    }
+    // The top-left pixel is the background: keep it empty.
+    rows[0][0] = '.';
+    const int w = int(rows[0].size()), h = 8;
+    std::vector<unsigned char> rgba;
+    for (const std::string& row : rows)
+        for (const char c : row) {
+            const unsigned char v = c == '#' ? 0 : 255;
+            rgba.insert(rgba.end(), {v, v, v, 255});
+        }
+    std::vector<unsigned char> png;
+    EXPECT_EQ(lodepng::encode(png, rgba, unsigned(w), unsigned(h)), 0u);
+    return std::string(png.begin(), png.end());
+}
+
+// Restores the widest row kernels however a test ends.
+struct KernelsLimit {
+    explicit KernelsLimit(RowKernelLimit limit) { limit_row_kernels(limit); }
+    ~KernelsLimit() { limit_row_kernels(RowKernelLimit::widest); }
+};
+
+struct LimitCase {
+    RowKernelLimit limit;
+    const char* name;
+};
+const LimitCase kernel_limits[] = {
+    {RowKernelLimit::widest, "widest"}, {RowKernelLimit::avx2, "AVX2"}, {RowKernelLimit::portable, "portable"}};
+
+class GlyphBlitTest : public FontFilesTest {
+protected:
+    std::vector<uint8_t> picture() const {
+        return {surface_pixels(canvas), surface_pixels(canvas) + size_t(canvas_w) * canvas_h};
+    }
+
+    // The fonts to draw from: the built-in ones, random glyph tables (narrow,
+    // wide, and wider than one 56-bit step of the row kernels), a TrueType
+    // face at two sizes and a PNG strip.
+    std::vector<std::string> make_fonts(std::mt19937& rng) {
+        std::vector<std::string> names = {"thin", "big", "console", "icons", "old_console", "tiny"};
+        EXPECT_EQ(make_font("tiny", tiny_font_table), "tiny");
+        for (const auto& [w_min, w_max] : {std::pair{1, 8}, {9, 40}, {41, 120}}) {
+            const std::string name = "table" + std::to_string(w_max);
+            EXPECT_EQ(make_font(name, random_glyph_table(rng, w_min, w_max)), name);
+            names.push_back(name);
+        }
+        for (const int size : {11, 37}) {
+            const std::string name = "dejavu" + std::to_string(size);
+            std::string made;
+            quietly([&] { made = create_font_from_ttf(name, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", size); });
+            EXPECT_EQ(made, name);
+            names.push_back(name);
+        }
+        const std::string path = write_disk("strip.png", random_strip(rng));
+        std::string made;
+        quietly([&] { made = create_font_from_png("strip", path, "ABCD", 1); });
+        EXPECT_EQ(made, "strip");
+        names.push_back("strip");
+        return names;
+    }
+
+    // The canvas made the target, and the fonts.
+    std::vector<std::string> canvas_and_fonts(std::mt19937& rng) {
+        canvas = make("canvas", canvas_w, canvas_h);
+        target(canvas);
+        return make_fonts(rng);
+    }
+
+    Surface* canvas = nullptr;
+};
+
+// Every glyph of a random text drawn with its pen where printing puts it,
+// from the font that holds it (a fallback's glyphs come from the fallback).
+void draw_text(const Font& font, const std::u16string& text, int32_t x, int32_t y, bool reference) {
+    for (const char16_t unit : text) {
+        int32_t correction = 0;
+        const Font* holder = &font;
+        const Glyph* glyph = find_glyph(&font, unit, &correction, &holder);
+        if (!glyph) continue;
+        (reference ? reference_glyph::draw_glyph : draw_glyph)(*glyph, *holder, x, y + correction);
+        x += glyph->advance;
+    }
+}
+
+TEST_F(GlyphBlitTest, EveryGlyphMatchesThePerPixelBlitter) {
+    std::mt19937 rng(36);
+    const std::vector<std::string> fonts = canvas_and_fonts(rng);
+    const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?#%&@";
+    struct Ink {
+        const char* what;
+        bool pattern, blend, background, map;
+    };
+    const Ink inks[] = {{"plain", false, false, false, false},       {"mapped", false, false, false, true},
+                        {"fill pattern", true, false, false, false}, {"blend table", false, true, false, false},
+                        {"background", false, false, true, false},   {"everything", true, true, true, true}};
+    for (const auto& [limit, limit_name] : kernel_limits) {
+        const KernelsLimit kernels(limit);
+        for (const Ink& ink : inks)
+            for (int k = 0; k < 300; ++k) {
+                const std::string& name = fonts[rng() % fonts.size()];
+                const Font* font = find_registered_font(name);
+                ASSERT_NE(font, nullptr) << name;
+                std::u16string text;
+                for (int n = 1 + int(rng() % 12); n > 0; --n) text += alphabet[rng() % alphabet.size()];
+                const int32_t x = int32_t(rng() % (canvas_w + 40)) - 30, y = int32_t(rng() % (canvas_h + 40)) - 30;
+                reset_pal();
+                reset_blend();
+                set_colors(uint8_t(rng()), uint8_t(rng()));
+                set_fill_pattern(ink.pattern ? uint16_t(rng()) : 0, ink.pattern && rng() % 2);
+                if (ink.map) set_pal_entry(current_state()->color1, uint8_t(rng()), false);
+                if (ink.blend)
+                    for (int i = 0; i < 3000; ++i) set_blend_entry(uint8_t(rng()), uint8_t(rng()), uint8_t(rng()));
+                if (rng() % 3 == 0) {
+                    set_clip(int(rng() % 60), int(rng() % 40), int(rng() % 120), int(rng() % 50), false);
+                } else {
+                    reset_clip();
+                }
+                const int32_t drip = ink.background ? int32_t(rng() % 8) - 1 : -1;
+                std::vector<uint8_t> before(size_t(canvas_w) * canvas_h);
+                for (uint8_t& b : before) b = uint8_t(rng());
+                auto draw = [&](bool reference) {
+                    std::memcpy(surface_pixels(canvas), before.data(), before.size());
+                    reset_print_effect_state();
+                    print_effect_state.bg_on = ink.background;
+                    print_effect_state.bg_color1 = 3;
+                    print_effect_state.bg_color2 = 11;
+                    print_effect_state.drip = drip;
+                    draw_text(*font, text, x, y, reference);
+                    return picture();
+                };
+                const auto want = draw(true);
+                const auto got = draw(false);
+                ASSERT_EQ(got, want) << limit_name << " kernels, " << ink.what << " ink, font " << name << ", case "
+                                     << k << " at " << x << "," << y;
+            }
+    }
+    reset_print_effect_state();
+}
+
+TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
+    // print draws runs of plain glyphs together: the same texts drawn one
+    // character at a time (the pen stopping past the clip's right edge) must
+    // give the same pictures, with plain and patterned ink, cameras, clips,
+    // fallbacks and the replacement glyph.
+    std::mt19937 rng(37);
+    const std::vector<std::string> fonts = canvas_and_fonts(rng);
+    const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?. \t\u00e9\u2b1c";
+    for (const auto& [limit, limit_name] : kernel_limits) {
+        const KernelsLimit kernels(limit);
+        for (int k = 0; k < 600; ++k) {
+            const std::string& name = fonts[rng() % fonts.size()];
+            quietly([&] { select_font(name); });
+            const Font* font = current_font();
+            ASSERT_NE(font, nullptr) << name;
+            std::u16string text;
+            for (int n = 1 + int(rng() % 30); n > 0; --n) text += alphabet[rng() % alphabet.size()];
+            const int32_t x = int32_t(rng() % (canvas_w + 40)) - 30, y = int32_t(rng() % (canvas_h + 40)) - 30;
+            const int32_t camera_x = int32_t(rng() % 9) - 4, camera_y = int32_t(rng() % 9) - 4;
+            set_camera(camera_x, camera_y);
+            reset_pal();
+            set_colors(uint8_t(rng()), uint8_t(rng()));
+            set_fill_pattern(rng() % 4 == 0 ? uint16_t(rng()) : 0, rng() % 2);
+            if (rng() % 3 == 0) {
+                set_clip(int(rng() % 60), int(rng() % 40), int(rng() % 120), int(rng() % 50), false);
+            } else {
+                reset_clip();
+            }
+            std::vector<uint8_t> before(size_t(canvas_w) * canvas_h);
+            for (uint8_t& b : before) b = uint8_t(rng());
+            std::memcpy(surface_pixels(canvas), before.data(), before.size());
+            print_text(text, x, y);
+            const auto got = picture();
+            std::memcpy(surface_pixels(canvas), before.data(), before.size());
+            // One character at a time, as print did before runs; a text
+            // wholly outside the clip by the font's extent is not drawn.
+            int32_t pen = x - camera_x;
+            const int32_t line = y - camera_y + font->dy;
+            const DrawState& st = *current_state();
+            const bool culled = line + font->top > st.clip_y1 || line + font->bottom < st.clip_y0 ||
+                                pen > st.clip_x1 ||
+                                int64_t(pen) + int64_t(font->max_width) * int64_t(text.size()) < st.clip_x0;
+            for (const char16_t unit : culled ? std::u16string() : text) {
+                print_plain_char(unit, pen, line, font);
+                if (pen > current_state()->clip_x1) break;
+            }
+            ASSERT_EQ(got, picture()) << limit_name << " kernels, font " << name << ", case " << k << " at " << x
+                                      << "," << y;
+        }
+    }
+    reset_camera();
+    reset_clip();
+}
+
+}  // namespace
