@@ -46,15 +46,25 @@ void make_dir(const std::string& folder, bool wipe) {
     make_dirs(folder);
 }
 
+// Creates each missing folder of the path from the outermost in, in one
+// loop over one copy of it: a game's path may have tens of thousands of
+// components, too many for a call or a copy of the path per level.
 void make_dirs(const std::string& folder) {
-    const size_t cut = folder.find_last_of("/\\");
-    if (cut != std::string::npos) {
-        const std::string parent = folder.substr(0, cut);
-        if (!parent.empty() && !names_folder(parent)) make_dirs(parent);
+    std::string path = folder;
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
+        const char separator = at < path.size() ? path[at] : '\0';
+        if (at < path.size() && (path[at - 1] == '/' || path[at - 1] == '\\')) continue;  // doubled separator
+        path[at] = '\0';
+        // Failures are not reported: the caller's next file operation says
+        // what went wrong. Past the first folder that can't be made none
+        // below it can be.
+        struct stat st;
+        const bool failed = mkdir(path.c_str(), 0777) != 0 && errno != EEXIST &&
+                            !(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        if (at < path.size()) path[at] = separator;
+        if (failed) return;
     }
-    // Failures are not reported: the caller's next file operation says
-    // what went wrong.
-    mkdir(folder.c_str(), 0777);
 }
 
 void wipe_dir(const std::string& folder) {
