@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
+#include "platform/read_file.h"
 #include "text/fonts.h"
 #include "text/freetype_errors.h"
 
@@ -70,22 +71,31 @@ std::string create_font_from_ttf(const std::string& name, const std::string& pat
         log_error("Could not open " + path + " font: " + freetype_error_text(FT_Err_Invalid_Library_Handle));
         return "";
     }
-    // The face reads the packed bytes until it is closed.
+    // The face reads these bytes until it is closed. A file on disk is read
+    // whole first too: a face opened on the file maps it, and a file
+    // rewritten or cut short while it is loaded (an editor saving it) would
+    // then be read past its new end.
     FT_Face face = nullptr;
     FT_Error error = 0;
     std::string bytes = read_project_file(path);
-    if (!bytes.empty()) {
+    const bool from_disk = bytes.empty();
+    if (from_disk) {
+        std::string file = path;
+        std::string ext = ".ttf";
+        const std::string found = find_file_ext(file, ext, false);
+        if (found.empty()) return "";
+        if (read_whole_file(found, bytes) != 0) error = FT_Err_Cannot_Open_Resource;
+        else if (bytes.empty()) error = FT_Err_Cannot_Open_Stream;  // as FreeType says of an empty file
+    }
+    if (!error) {
         FT_Open_Args args{};
         args.flags = FT_OPEN_MEMORY;
         args.memory_base = reinterpret_cast<const FT_Byte*>(bytes.data());
         args.memory_size = FT_Long(bytes.size());
         error = FT_Open_Face(font_library(), &args, 0, &face);
-    } else {
-        std::string file = path;
-        std::string ext = ".ttf";
-        const std::string found = find_file_ext(file, ext, false);
-        if (found.empty()) return "";
-        error = FT_New_Face(font_library(), found.c_str(), 0, &face);
+        // Opened on the file itself, FreeType names bytes that no driver can
+        // read, however short, an unknown format; the message stays so.
+        if (from_disk && error == FT_Err_Invalid_Stream_Operation) error = FT_Err_Unknown_File_Format;
     }
     FaceHandle owned(error ? nullptr : face);
     // FreeType takes 0 for "as wide" and clamps huge sizes to 65535 pixels,
