@@ -40,7 +40,7 @@ bool load_strip(const std::string& path, RgbaImage& image) {
     }
     std::unique_ptr<unsigned char, decltype(&std::free)> owned(data, &std::free);
     if (error) {
-        log_error("Can't load " + path + ": " + lodepng_error_text(error));
+        log_error("Can't load " + escape_log_text(path) + ": " + lodepng_error_text(error));
         return false;
     }
     image.pixels.assign(data, data + size_t(image.width) * image.height * 4);

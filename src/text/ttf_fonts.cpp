@@ -30,7 +30,7 @@ using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceCloser>;
 // Loads and renders the glyph in monochrome; false after the warning.
 bool render_glyph(FT_Face face, FT_ULong code, FT_UInt index, const std::string& path) {
     if (FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_DEFAULT)) {
-        log_warning("Failed to load char " + std::to_string(code) + " from " + path +
+        log_warning("Failed to load char " + std::to_string(code) + " from " + escape_log_text(path) +
                     " font: " + freetype_error_text(error));
         return false;
     }
@@ -103,7 +103,7 @@ std::string create_font_from_ttf(const std::string& name, const std::string& pat
     // fields cannot hold more than 255 rows anyway.
     if (!error) error = size < 1 || size > 255 ? FT_Err_Invalid_Pixel_Size : FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     if (error) {
-        log_error("Could not open " + path + " font: " + freetype_error_text(error));
+        log_error("Could not open " + escape_log_text(path) + " font: " + freetype_error_text(error));
         return "";
     }
 
