@@ -24,8 +24,11 @@ bool names_folder(const std::string& path) {
 // A file name longer than this cannot exist, so no number field may be wider.
 constexpr int max_name_digits = 255;
 
-void report_browser_failure(const std::string& shown) {
-    log_warning("Could not open folder '" + shown + "': System 'xdg-open' command failed.");
+// After a start of the opener that did not happen.
+void report_browser_failure(OpenerStart start, const std::string& shown) {
+    if (start == OpenerStart::busy) log_warning(openers_busy_text);
+    if (start == OpenerStart::failed)
+        log_warning("Could not open folder '" + shown + "': System 'xdg-open' command failed.");
 }
 
 }  // namespace
@@ -182,7 +185,7 @@ std::string find_free_name(const std::string& name, const std::string& ext, int 
 
 void open_current_folder() {
     const std::string folder = get_current_dir();
-    if (!open_with_desktop(folder)) report_browser_failure(folder);
+    report_browser_failure(open_with_desktop(folder), folder);
 }
 
 void open_folder(const std::string& path) {
@@ -195,5 +198,5 @@ void open_folder(const std::string& path) {
     // The desktop's opener cannot select a file: a file opens its folder.
     std::string folder = target;
     if (S_ISREG(st.st_mode)) folder = target.substr(0, target.find_last_of('/') + 1);
-    if (!open_with_desktop(folder)) report_browser_failure(path);
+    report_browser_failure(open_with_desktop(folder), path);
 }
