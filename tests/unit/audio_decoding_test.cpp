@@ -329,6 +329,8 @@ TEST_F(SoundLoading, DecodersSurviveMutatedFiles) {
         FuzzOptions options;
         options.rounds = 600;
         options.seconds = 1.0;
+        // Pages whose checksums still hold: the mutated fields reach the decoder.
+        if (format == SoundFormat::ogg) options.repair = fix_ogg_crcs;
         fuzz_loop(samples, [&](const std::string& bytes) {
             SampleBuffer buffer;
             std::string reason;
