@@ -3,7 +3,8 @@
 # where every benchmark also runs once (no figure checked), then
 # in the sanitizer build (build-sanitize/: AddressSanitizer and
 # UndefinedBehaviorSanitizer, every report fatal), where the game tests run
-# the sanitizer-built runtime.
+# the sanitizer-built runtime; then the tests that run threads once more
+# under ThreadSanitizer (build-tsan/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Twice as many tests as cores: a test that opens the runtime's first window
@@ -17,3 +18,8 @@ scripts/bench_smoke.sh build
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZE=ON >/dev/null
 cmake --build build-sanitize
 (cd build-sanitize && ctest --output-on-failure -j"$jobs" --timeout 300)
+# ThreadSanitizer over the tests that run threads only: the engine and one
+# small test program.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_TSAN=ON >/dev/null
+cmake --build build-tsan --target zelto_thread_tests
+(cd build-tsan && ctest --output-on-failure --timeout 600)

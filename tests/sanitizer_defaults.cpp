@@ -17,7 +17,21 @@ extern "C" const char* __asan_default_options() { return "exitcode=86:detect_lea
 
 extern "C" const char* __ubsan_default_options() { return "exitcode=86:print_stacktrace=1:halt_on_error=1"; }
 
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\nleak:swrast_dri.so\n"; }
+// libvorbisfile leaks on some damaged Ogg streams: opening one whose headers
+// fail part-way leaves the list of stream serial numbers (8 bytes a stream)
+// of its static _fetch_headers, which has no symbol and so is named by its
+// library only, and the info and codebooks of a link it gave up on, which
+// libvorbis's vorbis_info_init, vorbis_synthesis_headerin and
+// vorbis_staticbook_unpack allocated for it. The engine calls none of
+// these itself.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n"
+           "leak:swrast_dri.so\n"
+           "leak:libvorbisfile.so.3\n"
+           "leak:vorbis_info_init\n"
+           "leak:vorbis_synthesis_headerin\n"
+           "leak:vorbis_staticbook_unpack\n";
+}
 
 namespace {
 

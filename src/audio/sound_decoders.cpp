@@ -48,7 +48,7 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
     switch (format) {
     case SoundFormat::wav:
         if (load_wav_path(file, out, reason, game_read_limit())) return true;
-        message = "Failed to load WAV file '" + path + "': " + reason;
+        message = "Failed to load WAV file '" + escape_log_text(path) + "': " + reason;
         return false;
     case SoundFormat::ogg: {
         std::string bytes;
@@ -57,7 +57,7 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
         } else if (decode_ogg(bytes, out, reason)) {
             return true;
         }
-        message = "Failed to load Ogg Vorbis file '" + path + "': " + reason;
+        message = "Failed to load Ogg Vorbis file '" + escape_log_text(path) + "': " + reason;
         return false;
     }
     case SoundFormat::mp3: {
@@ -67,7 +67,8 @@ bool decode_sound_path(SoundFormat format, const std::string& file, const std::s
             take_mp3(decoded, out);
             return true;
         }
-        message = "Failed to load MP3 file '" + path + "'" + (result == mp3_error_limit ? ": " + limit_reason() : ".");
+        message = "Failed to load MP3 file '" + escape_log_text(path) + "'" +
+                  (result == mp3_error_limit ? ": " + limit_reason() : ".");
         return false;
     }
     }
@@ -130,13 +131,13 @@ bool load_sound_file(SampleBuffer& buffer, const std::string& path, SoundSourceI
     if (!packed.empty()) {
         std::string reason;
         if (!decode_sound_bytes(format, packed, buffer, reason)) {
-            log_warning("Failed to read '" + path + "' from memory: " + reason);
+            log_warning("Failed to read '" + escape_log_text(path) + "' from memory: " + reason);
             return false;
         }
     } else {
         const std::string file = find_file(path, false);
         if (file.empty()) {
-            log_warning("Couldn't find file '" + path + "'.");
+            log_warning("Couldn't find file '" + escape_log_text(path) + "'.");
             return false;
         }
         std::string message;
@@ -146,7 +147,7 @@ bool load_sound_file(SampleBuffer& buffer, const std::string& path, SoundSourceI
         }
     }
     if (!convert_samples(buffer, info)) {
-        log_warning("Failed to convert '" + path + "' for use.");
+        log_warning("Failed to convert '" + escape_log_text(path) + "' for use.");
         return false;
     }
     return true;

@@ -86,7 +86,7 @@ std::string load_sound(const SoundKind& kind, const std::string& path, std::stri
         if (keep_existing) return name;
         release.emplace();
         channel = detach_sound(found->second);
-        log_info("Replacing previous '" + name + "' " + kind.word + ".");
+        log_info("Replacing previous '" + escape_log_text(name) + "' " + kind.word + ".");
     }
     SampleBuffer buffer;
     SoundSourceInfo info;
@@ -94,7 +94,7 @@ std::string load_sound(const SoundKind& kind, const std::string& path, std::stri
     // 4 Gi frames would not fit the frame count.
     if (buffer.size / 4 > UINT32_MAX || !give_one_frame(buffer)) {
         release_samples(buffer);
-        log_warning("Failed to convert '" + path + "' for use.");
+        log_warning("Failed to convert '" + escape_log_text(path) + "' for use.");
         return "";
     }
     // The samples are the game's for as long as the sound lives.
@@ -121,7 +121,7 @@ std::string load_sound(const SoundKind& kind, const std::string& path, std::stri
 void delete_sound(const SoundKind& kind, const std::string& name) {
     const auto found = kind.registry.find(name);
     if (found == kind.registry.end()) {
-        log_warning("Tried to unload inexistant " + std::string(kind.word) + " '" + name + "'.");
+        log_warning("Tried to unload inexistant " + std::string(kind.word) + " '" + escape_log_text(name) + "'.");
         return;
     }
     {
@@ -219,7 +219,8 @@ void unload_all_sounds() {
 }
 
 std::string sound_loaded_text(const std::string& label, const std::string& path, const SoundSourceInfo& info) {
-    std::string text = "Loaded '" + label + "' from file '" + path + "'";
+    // Names and paths may come from file names found on disk.
+    std::string text = "Loaded '" + escape_log_text(label) + "' from file '" + escape_log_text(path) + "'";
     if (!info.converted) return text;
     text += ", converted from: ";
     if (info.format != 0) text += "format " + std::to_string(info.format) + "; ";

@@ -95,10 +95,12 @@ RegionCell* request_at(uint64_t offset, uint32_t size, const std::string& name, 
         }
         if (!resize_current(end)) {
             log_error("Could not resize '" + chunk->name + "' chunk to " + hex_of(end) + " bytes to fit new req '" +
-                      name + "'.");
+                      escape_log_text(name) + "'.");
             return nullptr;
         }
-        log_info("Resized '" + chunk->name + "' to " + hex_of(end) + " bytes to fit new '" + name + "' req.");
+        // Region names may come from file names found on disk.
+        log_info("Resized '" + chunk->name + "' to " + hex_of(end) + " bytes to fit new '" + escape_log_text(name) +
+                 "' req.");
     }
     ChunkRegion region;
     region.name = name;
@@ -110,8 +112,8 @@ RegionCell* request_at(uint64_t offset, uint32_t size, const std::string& name, 
     auto place = std::upper_bound(chunk->regions.begin(), chunk->regions.end(), region.offset,
                                   [](uint32_t at, const ChunkRegion& other) { return at < other.offset; });
     chunk->regions.insert(place, std::move(region));
-    log_info("Correctly requested '" + name + "' " + hex_of(size) + " bytes at " + hex_of(offset) + " in chunk '" +
-             chunk->name + "'.");
+    log_info("Correctly requested '" + escape_log_text(name) + "' " + hex_of(size) + " bytes at " + hex_of(offset) +
+             " in chunk '" + chunk->name + "'.");
     return cell;
 }
 
@@ -169,7 +171,7 @@ void delete_chunk(const std::string& requested) {
     // released cells; only shutdown, which ends every owner, may do that.
     if (!found->second->regions.empty() && !shutting_down) {
         log_warning("Could not delete memory chunk '" + name + "': it still holds region '" +
-                    found->second->regions.front().name + "'.");
+                    escape_log_text(found->second->regions.front().name) + "'.");
         return;
     }
     std::unique_ptr<MemoryChunk> chunk = std::move(found->second);

@@ -41,4 +41,8 @@ std::string config_unavailable(const std::string&) {
 
 void config_unavailable(const std::string&, const std::string&) { warn_config(); }
 
-void open_url(const std::string& url) { open_with_desktop(url); }
+// Whether opening worked is not the game's business, but a refused call is
+// worth a line.
+void open_url(const std::string& url) {
+    if (open_with_desktop(url) == OpenerStart::busy) log_warning(openers_busy_text);
+}

@@ -56,11 +56,12 @@ WriteResult encode_enc(const std::string& content, std::string& encoded) {
 
 void report_sync_write(const std::string& path, const WriteOutcome& outcome) {
     if (outcome.result == 0) {
-        log_info("Successfully wrote '" + path + "'.");
+        log_info("Successfully wrote '" + escape_log_text(path) + "'.");
         return;
     }
     const char* verb = outcome.opened ? "write" : "create";
-    log_error(std::string("Could not ") + verb + " file '" + path + "': " + std::strerror(outcome.result) + ".");
+    log_error(std::string("Could not ") + verb + " file '" + escape_log_text(path) +
+              "': " + std::strerror(outcome.result) + ".");
 }
 
 }  // namespace
@@ -69,7 +70,7 @@ void report_sync_write(const std::string& path, const WriteOutcome& outcome) {
 
 std::string decode_enc(const std::string& content, const std::string& name) {
     if (content.size() < 4) {
-        log_warning("Failed to decode '" + name + "': " + std::to_string(content.size()) +
+        log_warning("Failed to decode '" + escape_log_text(name) + "': " + std::to_string(content.size()) +
                     " bytes are too few to hold its length.");
         return "";
     }
@@ -84,7 +85,7 @@ std::string decode_enc(const std::string& content, const std::string& name) {
                                        size_t(std::min<uint64_t>(capped ? request_ceiling : declared, budget_limit)),
                                        decoded);
     if (status == Z_BUF_ERROR && capped) {
-        log_warning("Failed to decode '" + name + "': its content is " + over_ceiling_text + ".");
+        log_warning("Failed to decode '" + escape_log_text(name) + "': its content is " + over_ceiling_text + ".");
         return "";
     }
     if (status == Z_BUF_ERROR && declared > budget_limit) {
@@ -94,7 +95,7 @@ std::string decode_enc(const std::string& content, const std::string& name) {
         return "";
     }
     if (status != Z_OK) {
-        log_warning("Failed to decode '" + name + "' with error code " + std::to_string(status));
+        log_warning("Failed to decode '" + escape_log_text(name) + "' with error code " + std::to_string(status));
         return "";
     }
     return decoded;
@@ -159,7 +160,8 @@ void save_text_file(const std::string& path, const std::string& content) {
 void save_enc_file(const std::string& path, const std::string& content) {
     std::string encoded;
     if (const WriteResult failed = encode_enc(content, encoded)) {
-        log_warning("Failed to compress data for writing to '" + path + "': " + std::to_string(failed + 3));
+        log_warning("Failed to compress data for writing to '" + escape_log_text(path) +
+                    "': " + std::to_string(failed + 3));
         return;
     }
     finish_writes_to(path);

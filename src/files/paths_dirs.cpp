@@ -24,8 +24,11 @@ bool names_folder(const std::string& path) {
 // A file name longer than this cannot exist, so no number field may be wider.
 constexpr int max_name_digits = 255;
 
-void report_browser_failure(const std::string& shown) {
-    log_warning("Could not open folder '" + shown + "': System 'xdg-open' command failed.");
+// After a start of the opener that did not happen.
+void report_browser_failure(OpenerStart start, const std::string& shown) {
+    if (start == OpenerStart::busy) log_warning(openers_busy_text);
+    if (start == OpenerStart::failed)
+        log_warning("Could not open folder '" + shown + "': System 'xdg-open' command failed.");
 }
 
 }  // namespace
@@ -50,15 +53,25 @@ void make_dir(const std::string& folder, bool wipe) {
     make_dirs(folder);
 }
 
+// Creates each missing folder of the path from the outermost in, in one
+// loop over one copy of it: a game's path may have tens of thousands of
+// components, too many for a call or a copy of the path per level.
 void make_dirs(const std::string& folder) {
-    const size_t cut = folder.find_last_of("/\\");
-    if (cut != std::string::npos) {
-        const std::string parent = folder.substr(0, cut);
-        if (!parent.empty() && !names_folder(parent)) make_dirs(parent);
+    std::string path = folder;
+    for (size_t at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
+        const char separator = at < path.size() ? path[at] : '\0';
+        if (at < path.size() && (path[at - 1] == '/' || path[at - 1] == '\\')) continue;  // doubled separator
+        path[at] = '\0';
+        // Failures are not reported: the caller's next file operation says
+        // what went wrong. Past the first folder that can't be made none
+        // below it can be.
+        struct stat st;
+        const bool failed = mkdir(path.c_str(), 0777) != 0 && errno != EEXIST &&
+                            !(stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+        if (at < path.size()) path[at] = separator;
+        if (failed) return;
     }
-    // Failures are not reported: the caller's next file operation says
-    // what went wrong.
-    mkdir(folder.c_str(), 0777);
 }
 
 void wipe_dir(const std::string& folder) {
@@ -176,7 +189,7 @@ std::string find_free_name(const std::string& name, const std::string& ext, int 
 
 void open_current_folder() {
     const std::string folder = get_current_dir();
-    if (!open_with_desktop(folder)) report_browser_failure(folder);
+    report_browser_failure(open_with_desktop(folder), folder);
 }
 
 void open_folder(const std::string& path) {
@@ -189,5 +202,5 @@ void open_folder(const std::string& path) {
     // The desktop's opener cannot select a file: a file opens its folder.
     std::string folder = target;
     if (S_ISREG(st.st_mode)) folder = target.substr(0, target.find_last_of('/') + 1);
-    if (!open_with_desktop(folder)) report_browser_failure(path);
+    report_browser_failure(open_with_desktop(folder), path);
 }

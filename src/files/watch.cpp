@@ -121,7 +121,7 @@ int watch_matching_files(const ReloadKey& split, const std::string& key, Resourc
         const bool changed = file_changed(full, key);
         if (!(changed ? mode > 0 : mode == 2)) continue;
         const std::string relative = relative_path_utf8(full, base);
-        if (!registration) log_info("Detected change on file " + relative);
+        if (!registration) log_info("Detected change on file " + escape_log_text(relative));
         watch_reload(relative, match_name(split, relative), split.parameters, type, key, registration, registration);
     }
     if (registration && matches.empty()) log_warning("'" + split.file + "' didn't match any files.");
@@ -153,7 +153,7 @@ void watch_reload(const std::string& path, const std::string& name, const std::s
                   ResourceType type, const std::string& key, bool quiet, bool keep) {
     ++reload_counter;
     if (!quiet) {
-        const std::string line = "Detected change on " + path + ", reloading resource.";
+        const std::string line = "Detected change on " + escape_log_text(path) + ", reloading resource.";
         log_info(line);
         console_out(line, true);
     }

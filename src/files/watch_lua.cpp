@@ -6,11 +6,16 @@
 
 #include "files/watch.h"
 #include "lua/args.h"
+#include "lua/nesting.h"
 
 // watch() runs a pass | watch(on) sets registering and returns the previous
 // value | watch(pattern [, act]) watches files for the game's callback: act
 // gives the mode |act| and re-checks unless it is negative.
 int l_watch(lua_State* L) {
+    // A pass or a registration reloads at once, and a reload calls the
+    // game's callback, which may call watch again.
+    LuaNesting nesting("watch");
+    if (!nesting.entered()) return 0;
     if (!arg_given(L, 1)) {
         watch_update(false);
         return 0;

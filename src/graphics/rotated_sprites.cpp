@@ -232,7 +232,8 @@ void draw_turned(const DrawState& s, const Block& src, int32_t x, int32_t y, dou
     // Every drawn pixel lies in the clip: the runs' bounds hold over it.
     const double reach_x = std::max(std::fabs(s.clip_x0 - dx), std::fabs(s.clip_x1 - dx));
     const double reach_y = std::max(std::fabs(s.clip_y0 - dy), std::fabs(s.clip_y1 - dy));
-    const double columns = double(s.clip_x1) - double(s.clip_x0) + 1;
+    // An empty clip (its right edge left of its left one) has no columns.
+    const double columns = std::max(0.0, double(s.clip_x1) - double(s.clip_x0) + 1);
     const double ac = std::fabs(c), as = std::fabs(sn);
     Sampler m{c, sn, dx, dy, ax, ay, uw, vh, blit.sheet + src.y0 * blit.sheet_width + src.x0, blit.sheet_width, false,
               {}, {}};

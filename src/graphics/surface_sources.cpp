@@ -59,7 +59,7 @@ std::string load_png_into_surface(const std::string& file, const std::string& na
         error = decode_png_file(found, image);
     }
     if (error) {
-        log_error("Can't load " + shown + ": " + png_error_text(error, image));
+        log_error("Can't load " + escape_log_text(shown) + ": " + png_error_text(error, image));
         return "";
     }
     int32_t address = -1;
@@ -78,7 +78,7 @@ std::string load_png_into_surface(const std::string& file, const std::string& na
         pixels[i] = it->second;
     }
     redirect_forgotten_refs(surface, true);
-    log_info("Correctly loaded '" + shown + "' into '" + name + "' surface.");
+    log_info("Correctly loaded '" + escape_log_text(shown) + "' into '" + escape_log_text(name) + "' surface.");
     return name;
 }
 

@@ -53,7 +53,7 @@ Surface* make_surface_record(uint32_t width, uint32_t height, const std::string&
     // Past 32 bits (a negative size as an unsigned one) the request fails
     // as any other; below that, a size over the ceiling says so.
     if (size <= UINT32_MAX && over_request_ceiling(size)) {
-        log_error("Could not create surface '" + name + "' of " + std::to_string(width) + " x " +
+        log_error("Could not create surface '" + escape_log_text(name) + "' of " + std::to_string(width) + " x " +
                   std::to_string(height) + " pixels: " + over_ceiling_text + ".");
         return nullptr;
     }
@@ -72,7 +72,7 @@ Surface* make_surface_record(uint32_t width, uint32_t height, const std::string&
         }
     }
     if (!cell) {
-        log_error("Could not create surface '" + name + "': memory req failed.");
+        log_error("Could not create surface '" + escape_log_text(name) + "': memory req failed.");
         return nullptr;
     }
     const DrawState& state = *current_state();
@@ -107,7 +107,8 @@ Surface* create_surface(uint32_t width, uint32_t height, const std::string& name
     Surface* surface = make_surface_record(width, height, name, address);
     if (!surface) return nullptr;
     registry[name] = surface;
-    log_info("Created the " + std::to_string(width) + " x " + std::to_string(height) + " surface '" + name + "'.");
+    log_info("Created the " + std::to_string(width) + " x " + std::to_string(height) + " surface '" +
+             escape_log_text(name) + "'.");
     return surface;
 }
 
@@ -120,10 +121,10 @@ bool begin_surface_replacement(const std::string& name) {
     // A window's overlay points at this record; destroying it would leave
     // the window with a freed surface.
     if (it->second->is_protected) {
-        log_warning("Cannot delete protected surface '" + name + "'.");
+        log_warning("Cannot delete protected surface '" + escape_log_text(name) + "'.");
         return false;
     }
-    log_warning("Surface '" + name + "' already exists, deleting it.");
+    log_warning("Surface '" + escape_log_text(name) + "' already exists, deleting it.");
     Surface* old = it->second;
     registry.erase(it);
     destroy_surface_record(old);
@@ -153,18 +154,18 @@ std::string new_unique_surface(uint32_t width, uint32_t height, int32_t address)
 void delete_surface(const std::string& name) {
     auto it = registry.find(name);
     if (it == registry.end()) {
-        log_warning("Could not delete inexistant surface '" + name + "'.");
+        log_warning("Could not delete inexistant surface '" + escape_log_text(name) + "'.");
         return;
     }
     if (it->second->is_protected) {
-        log_warning("Cannot delete protected surface '" + name + "'.");
+        log_warning("Cannot delete protected surface '" + escape_log_text(name) + "'.");
         return;
     }
     Surface* surface = it->second;
     registry.erase(it);
     destroy_surface_record(surface);
     unwatch_resource(name, 'p');
-    log_info("Deleted surface '" + name + "'.");
+    log_info("Deleted surface '" + escape_log_text(name) + "'.");
 }
 
 bool surface_exists(const std::string& name) { return registry.contains(name); }
@@ -200,7 +201,7 @@ void set_surface_protected(const std::string& name, uint8_t flag) {
 void set_target(const std::string& name) {
     Surface* surface = find_surface(name);
     if (!surface) {
-        log_error("Cannot target inexistant surface '" + name + "'.");
+        log_error("Cannot target inexistant surface '" + escape_log_text(name) + "'.");
         return;
     }
     current_state()->target = surface;

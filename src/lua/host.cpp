@@ -313,29 +313,42 @@ void reset_lua_state() {
     create_lua_state();
 }
 
-int lua_pcall_guarded(lua_State* L, int nargs, int nresults) {
+namespace {
+
+// The one way engine code enters game code: counted as running Lua code, so
+// that a run or reset asked for inside waits for the frame's end instead of
+// closing the state under the call, and a stop unwinds to here. Errors
+// (except a stop) go to log_error, through the message handler's traceback
+// when with_handler is set, else unchanged.
+int protected_entry(lua_State* L, int nargs, int nresults, bool with_handler) {
     const bool was_guarded = host.in_guarded_call;
     if (!was_guarded) clear_lua_nesting();
     host.in_guarded_call = true;
-    const int base = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, message_handler);
-    lua_insert(L, base);
+    const int base = with_handler ? lua_gettop(L) - nargs : 0;
+    if (with_handler) {
+        lua_pushcfunction(L, message_handler);
+        lua_insert(L, base);
+    }
     int status;
     {
         LuaThreadScope scope(L);
         status = lua_pcall(L, nargs, nresults, base);
     }
-    lua_remove(L, base);
+    if (with_handler) lua_remove(L, base);
     host.in_guarded_call = false;
     if (status != 0) {
         std::string text = error_text(L, -1);
         if (status == LUA_ERRMEM) text = memory_error_text(text);
-        if (text != "STOP") log_error(text);
+        if (text != "STOP" && text != stop_marker) log_error(text);
         lua_pop(L, 1);
     }
     host.in_guarded_call = was_guarded;
     return status;
 }
+
+}  // namespace
+
+int lua_pcall_guarded(lua_State* L, int nargs, int nresults) { return protected_entry(L, nargs, nresults, true); }
 
 int run_lua_string(const std::string& text) {
     lua_State* L = host.L;
@@ -377,10 +390,7 @@ bool call_reserved_global(const char* name, const std::vector<std::string>& args
     lua_State* L = host.L;
     if (!L || !push_global_function(L, name)) return false;
     for (const std::string& arg : args) lua_pushlstring(L, arg.data(), arg.size());
-    if (lua_pcall(L, int(args.size()), 0, 0) == 0) return true;
-    const std::string message = error_text(L, -1);
-    lua_pop(L, 1);
-    log_error(message);
+    protected_entry(L, int(args.size()), 0, false);
     return true;
 }
 

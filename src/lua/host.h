@@ -37,9 +37,9 @@ bool call_lua_global(const char* name);
 bool call_lua_global_args(const char* name, const std::vector<std::string>& args);
 void call_lua_event(const char* name, const std::vector<std::string>& args);
 // Calls a callback that a binding keeps under a reserved global name through
-// a plain protected call (no message handler, no lib_call); a failure's
-// message goes to the error log unchanged. False when the global is not a
-// function.
+// a protected call without message handler or lib_call, guarded as every
+// entry into game code; a failure's message goes to the error log
+// unchanged. False when the global is not a function.
 bool call_reserved_global(const char* name, const std::vector<std::string>& args);
 
 bool lua_run_status(bool* crashed);

@@ -87,9 +87,8 @@ int l_check_lua_nesting(lua_State* L) {
         library_levels.push_back(frame);
         return 0;
     }
-    // Inside a guarded call log_error raises the text. Outside one (a close
-    // handler's plain protected call) the error must still end the
-    // recursion; that call's catcher reports it.
+    // Inside a guarded call log_error raises the text. Outside one the
+    // error must still end the recursion; that call's catcher reports it.
     if (lua_code_running()) log_error(last_failure);
     lua_pushlstring(L, last_failure.data(), last_failure.size());
     return lua_error(L);

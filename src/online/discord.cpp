@@ -12,7 +12,8 @@ DiscordCore* discord_core = nullptr;
 DiscordActivity discord_activity{};
 
 void discord_log_hook(int32_t, const char* message) {
-    log_warning(std::string("Discord: ") + (message ? message : ""));
+    // The client's own text: it must not be able to write lines of its own.
+    log_warning("Discord: " + escape_log_text(message ? message : ""));
 }
 
 void ignore_update_result(int32_t) {}

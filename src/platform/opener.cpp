@@ -23,12 +23,13 @@ void reap_finished_openers() {
 
 }  // namespace
 
-bool open_with_desktop(const std::string& target) {
+OpenerStart open_with_desktop(const std::string& target) {
     reap_finished_openers();
+    if (running_openers.size() >= max_running_openers) return OpenerStart::busy;
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return false;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return OpenerStart::failed;
     running_openers.push_back(pid);
-    return true;
+    return OpenerStart::started;
 }

@@ -129,7 +129,7 @@ RegionCell* request_font_region(const std::string& name, uint32_t size, int32_t 
     offset = uint32_t(address);
     RegionCell* region = address < 0 ? request_region(size, name + "_font", &offset, true)
                                      : request_region_at(offset, size, name + "_font", true);
-    if (!region) log_error("Could not create font '" + name + "': memory req failed.");
+    if (!region) log_error("Could not create font '" + escape_log_text(name) + "': memory req failed.");
     return region;
 }
 
@@ -165,9 +165,10 @@ void register_font(const std::string& name, std::unique_ptr<Font> font, const st
     }
     const std::string count = std::to_string(record->glyphs.size());
     if (path) {
-        log_info("The " + count + " glyphs font '" + name + "' was loaded from " + *path);
+        log_info("The " + count + " glyphs font '" + escape_log_text(name) + "' was loaded from " +
+                 escape_log_text(*path));
     } else {
-        log_info("The " + count + " glyphs font '" + name + "' was created.");
+        log_info("The " + count + " glyphs font '" + escape_log_text(name) + "' was created.");
     }
 }
 
@@ -175,7 +176,7 @@ void replace_existing_font(const std::string& name) {
     clear_forgotten_refs();
     auto found = font_registry.find(name);
     if (found == font_registry.end()) return;
-    log_info("Replacing previous '" + name + "' font.");
+    log_info("Replacing previous '" + escape_log_text(name) + "' font.");
     std::unique_ptr<Font> old = std::move(found->second);
     font_registry.erase(found);
     detach_font(old.get());
@@ -185,7 +186,7 @@ void delete_font(const std::string& requested) {
     const std::string name = requested;  // the caller's text may be the font's own name
     auto found = font_registry.find(name);
     if (found == font_registry.end()) {
-        log_error("Could not delete inexistant font '" + name + "'.");
+        log_error("Could not delete inexistant font '" + escape_log_text(name) + "'.");
         return;
     }
     std::unique_ptr<Font> font = std::move(found->second);
@@ -194,7 +195,7 @@ void delete_font(const std::string& requested) {
     font.reset();
     unwatch_resource(name, 'P');
     unwatch_resource(name, 'a');
-    log_info("Deleted font '" + name + "'.");
+    log_info("Deleted font '" + escape_log_text(name) + "'.");
 }
 
 void delete_all_fonts(bool keep_deleted) {
@@ -255,7 +256,7 @@ Font* default_fallback_font(uint8_t width) {
 void select_font(const std::string& name) {
     Font* font = find_font(name);
     if (!font) {
-        log_error("Cannot use inexistant font '" + name + "'.");
+        log_error("Cannot use inexistant font '" + escape_log_text(name) + "'.");
         return;
     }
     if (DrawState* state = current_state()) state->font = font;
@@ -268,7 +269,7 @@ void select_default_font() {
 void set_font_alias(const std::string& name, const std::string& alias) {
     Font* font = find_registered_font(name);
     if (!font) {
-        log_error("Couldn't find font '" + name + "'.");
+        log_error("Couldn't find font '" + escape_log_text(name) + "'.");
         return;
     }
     std::erase_if(font_alias_map, [font](const auto& entry) { return entry.second == font; });
@@ -279,7 +280,7 @@ void set_current_font_fallback(const std::string& name) {
     if (require_current_font()) return;
     Font* fallback = find_registered_font(name);
     if (!fallback) {
-        log_error("Cannot use inexistant font '" + name + "' as fallback.");
+        log_error("Cannot use inexistant font '" + escape_log_text(name) + "' as fallback.");
         return;
     }
     Font* font = current_font();

@@ -32,7 +32,7 @@ bool load_strip(std::string& path, RgbImage& image) {
         error = decode_png_rgba_file(found, image);
     }
     if (error) {
-        log_error("Can't load " + path + ": " + png_error_text(error, image));
+        log_error("Can't load " + escape_log_text(path) + ": " + png_error_text(error, image));
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "core/log.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
+#include "platform/read_file.h"
 #include "text/fonts.h"
 #include "text/freetype_errors.h"
 
@@ -29,7 +30,7 @@ using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceCloser>;
 // Loads and renders the glyph in monochrome; false after the warning.
 bool render_glyph(FT_Face face, FT_ULong code, FT_UInt index, const std::string& path) {
     if (FT_Error error = FT_Load_Glyph(face, index, FT_LOAD_DEFAULT)) {
-        log_warning("Failed to load char " + std::to_string(code) + " from " + path +
+        log_warning("Failed to load char " + std::to_string(code) + " from " + escape_log_text(path) +
                     " font: " + freetype_error_text(error));
         return false;
     }
@@ -72,21 +73,30 @@ std::string create_font_from_ttf(const std::string& name, const std::string& req
         log_error("Could not open " + path + " font: " + freetype_error_text(FT_Err_Invalid_Library_Handle));
         return "";
     }
-    // The face reads the packed bytes until it is closed.
+    // The face reads these bytes until it is closed. A file on disk is read
+    // whole first too: a face opened on the file maps it, and a file
+    // rewritten or cut short while it is loaded (an editor saving it) would
+    // then be read past its new end.
     FT_Face face = nullptr;
     FT_Error error = 0;
     std::string bytes = read_project_file(path);
-    if (!bytes.empty()) {
+    const bool from_disk = bytes.empty();
+    if (from_disk) {
+        std::string ext = ".ttf";
+        const std::string found = find_file_ext(path, ext, false);
+        if (found.empty()) return "";
+        if (read_whole_file(found, bytes) != 0) error = FT_Err_Cannot_Open_Resource;
+        else if (bytes.empty()) error = FT_Err_Cannot_Open_Stream;  // as FreeType says of an empty file
+    }
+    if (!error) {
         FT_Open_Args args{};
         args.flags = FT_OPEN_MEMORY;
         args.memory_base = reinterpret_cast<const FT_Byte*>(bytes.data());
         args.memory_size = FT_Long(bytes.size());
         error = FT_Open_Face(font_library(), &args, 0, &face);
-    } else {
-        std::string ext = ".ttf";
-        const std::string found = find_file_ext(path, ext, false);
-        if (found.empty()) return "";
-        error = FT_New_Face(font_library(), found.c_str(), 0, &face);
+        // Opened on the file itself, FreeType names bytes that no driver can
+        // read, however short, an unknown format; the message stays so.
+        if (from_disk && error == FT_Err_Invalid_Stream_Operation) error = FT_Err_Unknown_File_Format;
     }
     FaceHandle owned(error ? nullptr : face);
     // FreeType takes 0 for "as wide" and clamps huge sizes to 65535 pixels,
@@ -94,7 +104,7 @@ std::string create_font_from_ttf(const std::string& name, const std::string& req
     // fields cannot hold more than 255 rows anyway.
     if (!error) error = size < 1 || size > 255 ? FT_Err_Invalid_Pixel_Size : FT_Set_Pixel_Sizes(face, 0, FT_UInt(size));
     if (error) {
-        log_error("Could not open " + path + " font: " + freetype_error_text(error));
+        log_error("Could not open " + escape_log_text(path) + " font: " + freetype_error_text(error));
         return "";
     }
 

@@ -190,7 +190,7 @@ void run_console_line(const std::u16string& line) {
         // gives a last, empty argument.
         if (!piece.empty() || next == std::u16string::npos) {
             args.push_back(to_utf8(piece));
-            log_info(args.back());
+            log_info(escape_log_text(args.back()));
         }
         at = next;
     }

@@ -544,3 +544,29 @@ TEST_F(GameTest, ReadingFromTheProjectReseedsOnlyTheEnginesGenerator) {
     GameRun r = run();
     EXPECT_GE(find_line(lines_of(r.log), "  . engine reseeded, prelude kept"), 0) << r.log;
 }
+
+// Folders are made in one loop over the path's components: a path of tens of
+// thousands of them ends normally on a small stack, making what it can
+// (here nothing: a file stands in the way of its first folder, which keeps
+// the test from leaving thousands of nested folders behind).
+TEST_F(GameTest, MkdirOfVeryDeepPathsEndsNormally) {
+    write_disk_file("a", "a file");
+    write_main(R"(
+mkdir(('a/'):rep(40000))
+log('file kept ' .. tostr(isfile('a')))
+mkdir(('a\\'):rep(20000) .. 'b')
+log('still ' .. tostr(isfile('a')))
+mkdir(('c/'):rep(200))
+log('made ' .. tostr(isfolder(('c/'):rep(200))))
+mkdir('d//e/./f/')
+log('made ' .. tostr(isfolder('d/e/f')))
+)");
+    stack_limit_kb = 1024;
+    const GameRun r = run(60);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(game_lines(r), {"  . file kept true", "  . still true", "  . made true", "  . made true"}))
+        << r.log;
+    EXPECT_EQ(read_file("a"), "a file");
+    EXPECT_EQ(r.log.find("ERR"), std::string::npos) << r.log;
+}

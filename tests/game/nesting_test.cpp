@@ -32,6 +32,8 @@ const EndlessNesting endless_cases[] = {
     {"Execute", "function again() execute('again()') end\nagain()\n", "execute"},
     // No frame limit: 200 nested frames would otherwise take seconds.
     {"ZeltoStep", "fpslimit(0)\nfunction _update() zelto_step() end\n", "zelto_step"},
+    // Each registration loads the file at once and calls its callback.
+    {"WatchFromItsCallback", "function cb() watch('main.lua', cb) end\nwatch('main.lua', cb)\n", "watch"},
 };
 
 // Names the case in test output.

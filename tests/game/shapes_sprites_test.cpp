@@ -147,3 +147,38 @@ log('not reached')
         << r.log;
     EXPECT_EQ(find_line(lines, "  . not reached"), -1) << "the error stops the game";
 }
+
+// A clip with no pixels (its left edge past its right one) leaves turned
+// sprites nothing to draw, whatever their anchor or angle.
+TEST_F(GameTest, TurnedSpritesUnderAnEmptyClipDrawNothing) {
+    write_main(rows_helper + std::string(R"(
+newsrf('sh', 8, 8)
+target('sh')
+cls(5)
+newsrf('t', 8, 8)
+target('t')
+cls(0)
+spritesheet('sh')
+local cases = {
+  {'clip(65535, 0)', function() clip(65535, 0) end},
+  {'clip(4, 4, 0, 0)', function() clip(4, 4, 0, 0) end},
+  {'clip(9, 0, 4, 8)', function() clip(9, 0, 4, 8) end},
+}
+for _, c in ipairs(cases) do
+  c[2]()
+  aspr(0, -1, 5, -2^53)
+  aspr(0, 3, 3, 0.125, 1, 1, 2, 2, 4, 4)
+  aspr(0, 3, 3, 0.3, 1, 1, -1e9, 3, -2^53, 0)
+  clip()
+  log('after ' .. c[1])
+end
+rows(8, 8)
+)"));
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    std::vector<std::string> expected = {"  . after clip(65535, 0)", "  . after clip(4, 4, 0, 0)",
+                                         "  . after clip(9, 0, 4, 8)"};
+    for (int y = 0; y < 8; ++y) expected.push_back("  . 00000000");
+    EXPECT_TRUE(lines_in_order(game_lines(r), expected)) << r.log;
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
+}

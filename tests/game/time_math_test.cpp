@@ -330,3 +330,40 @@ TEST_F(GameTest, UrlIsOneArgumentToTheOpener) {
     EXPECT_FALSE(file_exists("pwned"));
     EXPECT_FALSE(file_exists("pwned2"));
 }
+
+// A game asking for hundreds of openers in a frame gets a few running at
+// once and a warning for each call refused; once they end, openers start
+// again. The stand-in "xdg-open" records its argument and lingers until the
+// game lets it go.
+TEST_F(GameTest, OpenersRunAFewAtATime) {
+    write_file("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> opened.txt\n"
+                               "n=0; while [ ! -e release ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done\n");
+    std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
+    write_disk_file("shown/f.txt", "f");
+    write_main(R"(
+for i = 1, 150 do url('u' .. i) end
+for i = 1, 150 do folder('shown') end
+file('release', 'go')
+function _update()
+  -- Each call stays refused until a lingering opener has ended.
+  if not find(file('opened.txt') or '', 'late') then url('late') else stop() end
+end
+)");
+    const char* path = std::getenv("PATH");
+    GameRun r = run(40, {{"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    ASSERT_FALSE(r.timed_out) << r.log;
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    int refused = 0;
+    for (const std::string& line : lines_of(r.log))
+        refused += line == " !! Could not start 'xdg-open': four openers are still running.";
+    // Four of the first 300 calls start; the late ones may be refused any number of times.
+    EXPECT_GE(refused, 296) << r.log;
+    std::vector<std::string> opened = lines_of(read_file("opened.txt"));
+    ASSERT_GE(opened.size(), 5u) << read_file("opened.txt");
+    // The four start together: their lines come in any order.
+    std::vector<std::string> first(opened.begin(), opened.begin() + 4);
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"u1", "u2", "u3", "u4"}));
+    EXPECT_EQ(opened.back(), "late");
+    EXPECT_LE(opened.size(), 8u) << "no more than four run at once";
+}

@@ -393,16 +393,22 @@ TEST_F(SoundLoading, DecodersSurviveMutatedFiles) {
         {SoundFormat::wav, make("f8.wav", "sox -D -n -r 8000 -c 2 -b 8 {} synth 0.05 sine 300")},
         {SoundFormat::wav, make("fa.wav", "sox -D -n -r 8000 -c 1 -e ima-adpcm {} synth 0.05 sine 300")},
         {SoundFormat::ogg, make("f.ogg", "sox -D -n -r 22050 -c 1 {} synth 0.1 sine 300")},
+        {SoundFormat::ogg, make("f2.ogg", "sox -D -n -r 44100 -c 2 {} synth 0.1 sine 500")},
         {SoundFormat::mp3, make("f.mp3", "sox -D -n -r 22050 -c 1 -b 16 -t wav - synth 0.1 sine 300 | lame --quiet - {}")},
     };
     for (const SoundFormat format : {SoundFormat::wav, SoundFormat::ogg, SoundFormat::mp3}) {
         std::vector<std::string> samples;
         for (const auto& [f, path] : sources)
             if (f == format) samples.push_back(read_bytes(path));
+        // Two streams one after the other: a chained file, whose second
+        // link's headers the mutations reach.
+        if (format == SoundFormat::ogg) samples.push_back(samples[0] + samples[1]);
         int decoded = 0;
         FuzzOptions options;
         options.rounds = 600;
         options.seconds = 1.0;
+        // Pages whose checksums still hold: the mutated fields reach the decoder.
+        if (format == SoundFormat::ogg) options.repair = fix_ogg_crcs;
         fuzz_loop(samples, [&](const std::string& bytes) {
             SampleBuffer buffer;
             std::string reason;

@@ -51,6 +51,12 @@ protected:
         return mixer().last_mix_time;
     }
 
+    // Read under the lock: the device's thread moves the channels.
+    static bool channel_playing(int channel) {
+        AudioChange change;
+        return mixer().channels[channel].current != nullptr;
+    }
+
     // The device pulls frames: the mixer runs again within a few seconds.
     static bool device_pulls() {
         const double before = mix_time();
@@ -96,7 +102,7 @@ TEST_F(AudioOutput, ThePlayedSoundReachesTheOutputExactly) {
     for (int i = 0; i < 4000; ++i) samples.insert(samples.end(), {int16_t(i * 7 - 14000), int16_t(9000 - i * 3)});
     quiet_sfx(write("p.wav", wav_16(2, 48000, samples)), "p");
     ASSERT_EQ(play_sfx("p", 0), 0);
-    for (int i = 0; i < 500 && mixer().channels[0].current; ++i) SDL_Delay(10);
+    for (int i = 0; i < 500 && channel_playing(0); ++i) SDL_Delay(10);
     logged([] { shutdown_audio(); });
     const std::string raw = read_bytes(output);
     std::vector<int16_t> out(raw.size() / 2);
@@ -154,5 +160,36 @@ TEST_F(AudioOutput, ChangesWhileTheGameHoldsTheLockWaitForIt) {
     EXPECT_EQ(mixer().last_mix_time, held);  // the device waits for the hold
     EXPECT_EQ(mixer().channels[0].position, 0u);
     unlock_audio();
+    EXPECT_TRUE(device_pulls());
+}
+
+// The main thread changes what plays while the device's thread mixes it:
+// sounds started, restarted with their parameters, replaced, deleted and
+// stopped, music faded in and queued, until the device has mixed through
+// many of the changes. The thread-sanitizer build checks every access.
+TEST_F(AudioOutput, MainThreadChangesWhileTheDeviceMixes) {
+    const std::string short_sound = write("a.wav", wav_16(2, 48000, std::vector<int16_t>(2000, 3000)));
+    const std::string long_sound = write("m.wav", wav_16(2, 48000, std::vector<int16_t>(48000, -2000)));
+    quiet_sfx(long_sound, "m");
+    logged([&] { load_music(long_sound, "tune", 1.0, false); });
+    int mixes_seen = 0;
+    double last = mix_time();
+    for (int round = 0; round < 3000 && mixes_seen < 40; ++round) {
+        quiet_sfx(short_sound, "a");
+        logged([&] {
+            play_sfx("a", int8_t(round % 16));
+            play_sfx_ex("m", -1, 0.5 + (round % 5) * 0.1, (round % 3) - 1.0, 0.5 + (round % 4) * 0.5);
+            if (round % 7 == 0) play_music("tune", int8_t(round % 4), true, 0.01, 0, 1.0);
+            if (round % 11 == 0) queue_music("tune", int8_t(round % 4), false);
+            set_channel_param(ChannelParam(round % 3), uint32_t(round % 16), 0.25 * (round % 4));
+            if (round % 13 == 0) delete_sfx("a");
+            if (round % 17 == 0) stop_all_channels();
+        });
+        const double now = mix_time();
+        if (now != last) ++mixes_seen;
+        last = now;
+        if (round % 8 == 0) SDL_Delay(1);
+    }
+    EXPECT_GE(mixes_seen, 1) << "the device never mixed while the changes went on";
     EXPECT_TRUE(device_pulls());
 }

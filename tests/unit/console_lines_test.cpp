@@ -168,6 +168,8 @@ TEST_F(ConsoleLineTest, CommandsCallTheGlobalWithWordArguments) {
         {u"rec  word", "word", "1", {"  . word"}},           // two spaces: no empty argument
         {u"rec word ", "word|", "2", {"  . word", "  . "}},  // a trailing space: a last, empty one
         {u"rec \xD800", "\xEF\xBF\xBD", "1", {"  . \xEF\xBF\xBD"}},  // an unpaired surrogate runs as U+FFFD
+        // A pasted line break reaches the game as it is and the log escaped.
+        {u"rec a\nERR x", "a\nERR|x", "2", {"  . a\\nERR", "  . x"}},
     };
     for (const auto& c : cases) {
         ASSERT_EQ(run_lua_string("got, n, lib = nil, nil, nil"), 0);

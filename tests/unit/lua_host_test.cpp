@@ -7,7 +7,11 @@
 #include <set>
 
 #include "app/register.h"
+#include "display/window_settings_lua.h"
+#include "input/text_input_lua.h"
+#include "log_capture.h"
 #include "lua/host.h"
+#include "online/workshop_lua.h"
 
 namespace {
 
@@ -219,4 +223,35 @@ TEST_F(LuaHostTest, TheSandboxHoldsExactlyTheExpectedGlobals) {
     std::set_difference(expected.begin(), expected.end(), present.begin(), present.end(), std::back_inserter(missing));
     EXPECT_EQ(leaked, std::vector<std::string>{}) << "globals that should not be there";
     EXPECT_EQ(missing, std::vector<std::string>{}) << "globals that should be there";
+}
+
+// The callbacks kept under reserved globals enter game code the guarded way:
+// inside them Lua code counts as running (so a run or reset asked for there
+// waits for the frame's end), and a stop unwinds to the entry as a stop, not
+// as an error.
+TEST_F(LuaHostTest, ReservedGlobalCallbacksAreGuardedEntries) {
+    lua_register(L, "inside_lua", [](lua_State* state) {
+        lua_pushboolean(state, lua_code_running());
+        return 1;
+    });
+    const struct {
+        const char* kind;
+        const char* global;
+        void (*call)();
+    } cases[] = {
+        {"text input", "___txtinp_foo", [] { txtinp_callback("a"); }},
+        {"window close", "___winclose_w_foo", [] { window_close_callback("w"); }},
+        {"new workshop item", "__steamws_new", [] { workshop_new_callback(7); }},
+        {"workshop install", "__steamws_install", [] { workshop_install_callback(); }},
+    };
+    for (const auto& c : cases) {
+        run(std::string(c.global) + " = function() seen = tostr(inside_lua()) stop() after = true end");
+        run("seen, after = nil, nil");
+        logged([] { resume_program(); });
+        const std::vector<std::string> lines = logged(c.call);
+        EXPECT_EQ(global_text("seen"), "true") << c.kind;
+        EXPECT_EQ(global_text("after"), "nil") << c.kind << ": the stop unwinds the callback";
+        EXPECT_EQ(lines, std::vector<std::string>{}) << c.kind << ": a stop is not an error";
+        EXPECT_FALSE(lua_code_running()) << c.kind;
+    }
 }

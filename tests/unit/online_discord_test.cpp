@@ -112,8 +112,10 @@ TEST_F(DiscordTest, TextsKeepAtMost127BytesOfWholeCharacters) {
 
 TEST_F(DiscordTest, CallbacksRunEachFrameAndLogMessagesBecomeWarnings) {
     logged([] { discord_init(1, false); });
-    discord->log_messages = {"socket closed", ""};
-    EXPECT_EQ(logged([] { discord_frame(); }), (std::vector<std::string>{" !! Discord: socket closed", " !! Discord: "}));
+    // The client's text can't write lines of its own.
+    discord->log_messages = {"socket closed", "", "lost\nERR forged\r\x01"};
+    EXPECT_EQ(logged([] { discord_frame(); }), (std::vector<std::string>{" !! Discord: socket closed", " !! Discord: ",
+                                                                         " !! Discord: lost\\nERR forged\\r\\x01"}));
     discord_frame();
     EXPECT_EQ(discord->callback_runs, 2);
     EXPECT_TRUE(logged([] { discord_shutdown(); }).empty()) << "shutdown writes no line";

@@ -88,7 +88,7 @@ TEST(PngImage, FuzzedFilesAreDecodedWholeOrRefused) {
         encoded_png(7, 5, LCT_RGBA, 8, true),
     };
     int decoded = 0;
-    fuzz_loop(samples, [&](const std::string& bytes) {
+    const auto check = [&](const std::string& bytes) {
         RgbImage image;
         const unsigned error = decode_png_bytes(bytes, image);
         if (error) {
@@ -98,6 +98,9 @@ TEST(PngImage, FuzzedFilesAreDecodedWholeOrRefused) {
         ++decoded;
         EXPECT_GT(image.width, 0u);
         EXPECT_EQ(image.rgb.size(), size_t(image.width) * image.height * 3);
-    });
+    };
+    fuzz_loop(samples, check);
+    // With the chunks' CRCs made valid again the header fields reach the decoder.
+    fuzz_loop(samples, check, {.repair = fix_png_crcs});
     EXPECT_GT(decoded, int(samples.size())) << "some mutations keep a readable file";
 }

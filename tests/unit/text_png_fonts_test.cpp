@@ -232,4 +232,21 @@ TEST_F(PngFontTest, FuzzedStrips) {
     quietly([] { delete_font("fuzz"); });
 }
 
+// The loader itself on mutated files whose chunk checksums still hold, so
+// the header's width, height and colour type vary: a font or an error,
+// every glyph inside its region.
+TEST_F(PngFontTest, FuzzedFilesThroughTheLoader) {
+    const std::string sample = strip_png(three_glyphs);
+    fuzz_loop({sample}, [&](const std::string& input) {
+        const std::string path = write_disk("fuzz.png", input);
+        std::string made;
+        quietly([&] { made = create_font_from_png("fuzz", path, "ABCDEFGHIJKLMNOP \"", 1); });
+        if (made.empty()) return;
+        expect_glyphs_inside_region("fuzz", "a mutated file");
+    }, {.rounds = 1500, .seconds = 2.0, .random_size_limit = 200, .repair = fix_png_crcs});
+    quietly([] {
+        if (find_registered_font("fuzz")) delete_font("fuzz");
+    });
+}
+
 }  // namespace

@@ -5,7 +5,12 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <map>
+#include <thread>
 
 #include "fuzz.h"
 #include "text/print_text.h"
@@ -168,6 +173,37 @@ TEST_F(TtfFontTest, FailuresNameTheFileAndFreeTypesReason) {
         EXPECT_EQ(made, "") << size;
         EXPECT_EQ(lines.back(), "ERR Could not open " + good + " font: invalid pixel size") << size;
     }
+}
+
+// An editor saving a font over itself while the game loads it: the file is
+// cut short and written again in place, over and over. Every load gives a
+// font or an error, never a signal from reading past the file's new end.
+TEST_F(TtfFontTest, AFileRewrittenWhileItLoadsNeverEndsTheProcess) {
+    const std::string whole = file_bytes(dejavu_mono);
+    const std::string path = write_disk("changing.ttf", whole);
+    std::atomic<bool> done{false};
+    std::atomic<int> rewrites{0};
+    std::thread editor([&] {
+        const int fd = open(path.c_str(), O_WRONLY);
+        if (fd < 0) return;
+        while (!done) {
+            // Shrinks to a header's worth, then grows back to the whole face.
+            if (ftruncate(fd, 64) != 0 || pwrite(fd, whole.data(), whole.size(), 0) != ssize_t(whole.size())) break;
+            ++rewrites;
+        }
+        close(fd);
+    });
+    int loaded = 0;
+    // Loads go on until the file has changed under several of them.
+    for (int n = 0; n < 12 || (rewrites < 50 && n < 2000); ++n)
+        if (load("changing", path, 10) == "changing") ++loaded;
+    done = true;
+    editor.join();
+    EXPECT_GE(rewrites.load(), 1) << "the file never changed";
+    // The file is whole again: it loads as before.
+    ASSERT_EQ(load("changing", path, 10), "changing");
+    ASSERT_EQ(load("steady", dejavu_mono, 10), "steady");
+    EXPECT_EQ(find_registered_font("changing")->glyphs.size(), find_registered_font("steady")->glyphs.size());
 }
 
 TEST(FreetypeBitmaps, EveryPixelModePacksToOneBitAPixel) {
