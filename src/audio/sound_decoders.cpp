@@ -114,10 +114,16 @@ bool convert_samples(SampleBuffer& buffer, SoundSourceInfo& info) {
     if (buffer.channels != output_channels) info.channels = buffer.channels;
     std::string error;
     const uint64_t size = converted_size(buffer);
+    // The converted samples exist beside the source until the conversion
+    // ends: they are held from the budget for that long.
+    BudgetHold converting;
     if (over_request_ceiling(size)) {
         // A long sound at a very low rate would become gigabytes at 48000 Hz.
         release_samples(buffer);
         error = "The converted sound takes " + std::to_string(size) + " bytes, " + over_ceiling_text + ".";
+    } else if (!converting.take(size)) {
+        release_samples(buffer);
+        error = "The converted sound takes " + std::to_string(size) + " bytes, " + over_budget_text() + ".";
     } else if (convert_to_output(buffer, error)) {
         return true;
     }

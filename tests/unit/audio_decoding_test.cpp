@@ -10,6 +10,7 @@
 
 #include "audio/sound_decoders.h"
 #include "audio/sounds.h"
+#include "core/memory_budget.h"
 #include "audio_fixture.h"
 #include "fuzz.h"
 
@@ -170,6 +171,25 @@ TEST_F(SoundLoading, AConversionTooLargeFailsWholly) {
                                         " !! Failed to convert '" + path + "' for use."}));
     EXPECT_EQ(result, "");
     EXPECT_EQ(find_sfx("huge"), nullptr);
+}
+
+TEST_F(SoundLoading, AConversionPastTheMemoryBudgetFailsWholly) {
+    // 200,000 frames at 8000 Hz become 1,200,000 stereo 16-bit frames.
+    const std::string path = write("long.wav", wav_with_data(1, 8000, 8, std::string(200000, char(0x90))));
+    const uint64_t saved = memory_budget();
+    set_memory_budget(memory_budget() - memory_budget_left() + 3 * 1024 * 1024);
+    const std::vector<std::string> log = load_log(path, "long");
+    set_memory_budget(saved);
+    ASSERT_EQ(log.size(), 2u) << (log.empty() ? "" : log[0]);
+    const std::string expected_start =
+        " !! Failed to convert sample with error: The converted sound takes 4800000 bytes, over the memory budget (";
+    EXPECT_EQ(log[0].substr(0, expected_start.size()), expected_start) << log[0];
+    EXPECT_EQ(log[1], " !! Failed to convert '" + path + "' for use.");
+    EXPECT_EQ(find_sfx("long"), nullptr);
+    // With the budget back the same file loads whole.
+    load_log(path, "long");
+    ASSERT_NE(find_sfx("long"), nullptr);
+    EXPECT_EQ(find_sfx("long")->frames, 1200000u);
 }
 
 TEST_F(SoundLoading, OggAndMp3FromIndependentEncodersDecodeToTheirLength) {
