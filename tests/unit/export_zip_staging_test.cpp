@@ -139,7 +139,7 @@ TEST_F(ZipStaging, NamesLeavingThePackageAreRefusedAndOthersCleaned) {
 
 TEST_F(ZipStaging, UnreadableSourcesAreReportedNotShippedEmpty) {
     fs::create_directories(dir / "a_folder");
-    for (const std::string source : {path("missing.txt"), path("a_folder")}) {
+    for (const std::string& source : {path("missing.txt"), path("a_folder")}) {
         std::string b = base();
         const std::vector<std::string> lines = logged([&] { zip_add_copy(source, "item", b, zip.get()); });
         ASSERT_EQ(lines.size(), 3u);
