@@ -541,6 +541,48 @@ TEST_F(ExampleGame, TutorialStepOneDrawsABoxInAWindow) {
     EXPECT_EQ(logged_pixels(r), (std::vector<int>{21, 1, 1}));
 }
 
+// A newcomer finds every example in the README, one line each.
+TEST(Examples, TheReadmeNamesEveryExample) {
+    const std::string readme = read_source(fs::path(ZELTO_SOURCE_DIR) / "README.md");
+    for (const std::string& name : tested_examples)
+        EXPECT_NE(readme.find("\n- `" + name + "`: "), std::string::npos) << name << " is not in the README's list";
+}
+
+// The tutorial shows each step's new lines: they are lines of the step's
+// file (comments and blank lines aside), so the text cannot drift from the
+// code the tests run.
+TEST(Examples, TheTutorialQuotesItsStepFiles) {
+    std::istringstream doc(read_source(fs::path(ZELTO_SOURCE_DIR) / "docs/tutorial.md"));
+    std::string line, step_file;
+    bool inside = false;
+    int quoted = 0;
+    auto without_comment = [](std::string text) {
+        text = text.substr(0, text.find("--"));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
+    while (std::getline(doc, line)) {
+        if (line.starts_with("File: `examples/tutorial/")) {
+            step_file = line.substr(7, line.size() - 8);
+        } else if (line == "```lua") {
+            inside = true;
+        } else if (line == "```") {
+            inside = false;
+            step_file.clear();
+        } else if (inside && !step_file.empty()) {
+            const std::string code = without_comment(line);
+            if (code.find_first_not_of(' ') == std::string::npos) continue;
+            std::istringstream file(read_source(fs::path(ZELTO_SOURCE_DIR) / step_file));
+            bool found = false;
+            for (std::string file_line; !found && std::getline(file, file_line);)
+                found = without_comment(file_line) == code;
+            EXPECT_TRUE(found) << step_file << " has no line '" << code << "'";
+            ++quoted;
+        }
+    }
+    EXPECT_GT(quoted, 0) << "the tutorial quotes no step";
+}
+
 // The walker stands still without a player, and moves a pixel a frame right
 // and down while both buttons are held.
 TEST_F(ExampleGame, TutorialStepsTwoAndThreeDrawAndMoveTheWalker) {
