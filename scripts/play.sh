@@ -41,16 +41,8 @@ setup_log=$build/setup.log
 mkdir -p "$build"
 : >"$setup_log"
 
-# Runs one step with its output in the set-up log; when it fails, shows the
-# end of the log and stops.
-quietly() {
-  if ! "$@" >>"$setup_log" 2>&1; then
-    echo "Failed: $*" >&2
-    echo "The last lines of $setup_log:" >&2
-    tail -n 25 "$setup_log" >&2
-    exit 1
-  fi
-}
+step_log=$setup_log
+source scripts/logged_steps.sh
 
 # Builds the targets, showing ninja's progress once for every tenth of the
 # way; the whole output goes to the set-up log.
@@ -69,17 +61,13 @@ build_with_progress() {
     done
   local status=${PIPESTATUS[0]}
   set -e
-  if ((status != 0)); then
-    echo "Failed: the build. The last lines of $setup_log:" >&2
-    tail -n 25 "$setup_log" >&2
-    exit 1
-  fi
+  ((status == 0)) || fail_with_log cmake --build "$build" --target "$@"
 }
 
 echo "[1/4] Installing the packages the runtime needs (details in $setup_log)"
 scripts/setup.sh --log "$setup_log"
 echo "[2/4] Configuring the build in $build/"
-quietly cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_TESTS=OFF -DZELTO_BENCH=OFF
+logged cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_TESTS=OFF -DZELTO_BENCH=OFF
 echo "[3/4] Building the runtime and the packer"
 build_with_progress zelto zelto-pack
 
@@ -89,14 +77,14 @@ rm -rf "$run_dir"
 mkdir -p "$run_dir"
 cp "$build/zelto" "$run_dir/"
 if $dev; then
-  quietly "$build/zelto-pack" --output "$run_dir/data.zlt" --title "$name" --developer "Zelto Games" \
+  logged "$build/zelto-pack" --output "$run_dir/data.zlt" --title "$name" --developer "Zelto Games" \
     --main dev_starter.lua --dir scripts dev_starter.lua
   # Every file and folder of the game, linked: edits land in the game's own
   # folder and are seen by the runtime.
   for entry in "$game"/*; do ln -s "$(realpath "$entry")" "$run_dir/"; done
   echo "[4/4] Running $game from disk: save a change and switch back to the window"
 else
-  quietly "$build/zelto-pack" --output "$run_dir/data.zlt" --title "$name" --developer "Zelto Games" \
+  logged "$build/zelto-pack" --output "$run_dir/data.zlt" --title "$name" --developer "Zelto Games" \
     --main main.lua --dir "$game"
   echo "[4/4] Running $game (the first window opens after a 3.5 s boot splash)"
 fi

@@ -62,16 +62,8 @@ sudo=""
 [[ $(id -u) -eq 0 ]] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
-# Runs a command with all its output in the log; shows the log's end when it
-# fails.
-logged() {
-  if ! "$@" >>"$log" 2>&1; then
-    echo "Failed: $*" >&2
-    echo "The last lines of $log:" >&2
-    tail -n 25 "$log" >&2
-    exit 1
-  fi
-}
+step_log=$log
+source "$(dirname "$0")/logged_steps.sh"
 
 echo "Updating the package lists (apt-get update, output in $log)..."
 logged $sudo apt-get update
@@ -98,10 +90,5 @@ $sudo apt-get -o APT::Status-Fd=3 install -y --no-install-recommends "${missing[
     done; }
 status=${PIPESTATUS[0]}
 set -e
-if ((status != 0)); then
-  echo "Failed: apt-get install ${missing[*]}" >&2
-  echo "The last lines of $log:" >&2
-  tail -n 25 "$log" >&2
-  exit 1
-fi
+((status == 0)) || fail_with_log apt-get install "${missing[@]}"
 echo "Installed ${#missing[@]} packages."
