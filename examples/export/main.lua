@@ -11,12 +11,33 @@
 -- after the main script): lines "> key: value" give the title, developer,
 -- package name and icon; the other lines say what to do with each file.
 --
--- A shipped game reads its package name from nowhere, so export always
--- stops here with "Can't export without a package name in export info.":
--- exporting is the authoring side's job. The error stops this game.
+-- A shipped game reads its package name from nowhere, so in the runtime
+-- export always stops with "Can't export without a package name in export
+-- info.": exporting is the authoring side's job, and the error stops the
+-- game. This game shows its export list, and tries to export only when the
+-- player presses E; otherwise it ends by itself after three seconds.
+local list = {}
 
 function _init()
-  log("Exporting for Linux and Windows...")
-  export("linux", "win")
-  log("not reached: the error above stops the game")
+  newwin("export", 200, 90, 3)
+  controls("export>k:e")
+  for line in all(split(file("main_export_info") or "", "\n")) do
+    if line ~= "" then add(list, line) end
+  end
+  log("The export list has " .. #list .. " lines.")
+end
+
+function _update()
+  if btnp("export") then
+    log("Exporting for Linux and Windows...")
+    export("linux", "win")
+    log("not reached: the error above stops the game")
+  end
+  if t() > 3 then stop() end
+end
+
+function _draw()
+  cls(1)
+  print("E exports (and stops here)", 4, 4, 33)
+  for i, line in ipairs(list) do print(line, 4, 8 + i * 9, 30) end
 end

@@ -1,18 +1,26 @@
 -- Hot reload: the game watches its level files and its own code. Save a
 -- change to a file in "levels/" while it runs and its callback gets the
 -- file again; fix an error in "game.lua" and save it, and the crashed game
--- comes back. Here the game edits a level itself to show a reload, and ends
--- after two seconds.
+-- comes back. Changes are picked up when a window of the game gains focus,
+-- or, as here, when the game calls watch().
+--
+-- Only files on disk are watched: files packed into data.zlt never change.
+-- So the levels live on disk beside the game, in "levels/", which the first
+-- start writes. Here the game also edits a level itself to show a reload,
+-- and ends after two seconds. Run with `scripts/play.sh --dev
+-- examples/hot_reload` to edit game.lua while it runs.
 local levels = {}
 
-local function read_level(path)
-  return file(path) or ""
+if not isfile("levels/one.txt") then
+  mkdir("levels")
+  file("levels/one.txt", "a small room")
+  file("levels/two.txt", "a long corridor")
 end
 
 -- Every file matching levels/<*.txt> is handed to the callback with its
 -- name: the part of the path between '<' and '>'.
 watch("levels/<*.txt>", function(path, name)
-  levels[name] = read_level(path)
+  levels[name] = file(path) or ""
   log("loaded " .. name .. ": " .. levels[name])
 end)
 

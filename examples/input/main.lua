@@ -1,8 +1,10 @@
 -- Input: move a ball with the arrow keys, a gamepad's d-pad or left stick,
 -- or send it where the mouse clicks; the prompt below names the inputs of
--- the controller in use. Escape (or the gamepad's back button) ends it.
+-- the controller in use. Escape (or the gamepad's back button) ends it, and
+-- so do five seconds in which nobody touches anything.
 local x, y = 80, 45
 local prompt = ""
+local last_touch = 0
 
 function _init()
   newwin("input", 160, 90, 3)
@@ -29,13 +31,16 @@ function _update()
   x = mid(4, x + (btnv("right") - btnv("left")) * 2, 155)
   y = mid(4, y + (btnv("down") - btnv("up")) * 2, 80)
   if btn("click") then x, y = btnv("aimx"), btnv("aimy") end
+  for action in all({"left", "right", "up", "down", "jump", "click"}) do
+    if btn(action) then last_touch = t() end
+  end
   -- The labels follow whatever the player pressed last: [space] or (A).
   local now = btnlbl("jump") .. " jump, " .. btnlbl("left", 0, 0) .. " left"
   if now ~= prompt then
     prompt = now
     log("Prompt: " .. prompt)
   end
-  if btnp("quit") then
+  if btnp("quit") or t() - last_touch > 5 then
     log("Ball at " .. flr(x) .. ", " .. flr(y))
     stop()
   end

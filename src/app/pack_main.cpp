@@ -42,20 +42,29 @@ constexpr const char* help_text =
     "\"data.zlt\" and put it beside the zelto executable.\n"
     "\n"
     "  --output FILE    the packed project to write\n"
-    "  --title TITLE    the game's title\n"
-    "  --developer DEV  the developer's name (with the title, it names the\n"
-    "                   game's folder for saves, pref_path())\n"
-    "  --main MAIN      the main script, by its packed name (main.lua)\n"
-    "  --dir DIR        the folder the files are read from (default: .)\n"
+    "                   (--output my_run/data.zlt)\n"
+    "  --title TITLE    the game's title (--title \"My Game\")\n"
+    "  --developer DEV  the developer's name; with the title, it names the\n"
+    "                   game's folder for saves, pref_path() (--developer Me)\n"
+    "  --main MAIN      the main script, by its packed name; it must be one of\n"
+    "                   the packed files (--main main.lua)\n"
+    "  --dir DIR        the folder the files are read from, default .\n"
+    "                   (--dir my_game)\n"
     "  NAME...          the files to pack, by their names under DIR, which\n"
-    "                   are also their names in the game; a NAME beginning\n"
-    "                   with '|' is a pattern of '*' and '?' in one folder.\n"
+    "                   are also their names in the game (main.lua\n"
+    "                   sprites/hero.png); a NAME beginning with '|' is a\n"
+    "                   pattern of '*' and '?' in one folder ('|levels/*.txt').\n"
     "                   With --dir and no NAME, every file under DIR is\n"
     "                   packed (names beginning with '.' are skipped).\n"
-    "  --help           prints this and exits\n"
+    "  --help, -h       prints this and exits (zelto-pack --help)\n"
     "\n"
-    "example: zelto-pack --output data.zlt --title \"My Game\" --developer Me \\\n"
-    "             --main main.lua --dir my_game\n";
+    "examples:\n"
+    "  every file of my_game:\n"
+    "    zelto-pack --output data.zlt --title \"My Game\" --developer Me \\\n"
+    "               --main main.lua --dir my_game\n"
+    "  two scripts and the levels a pattern matches:\n"
+    "    zelto-pack --output data.zlt --title \"My Game\" --developer Me \\\n"
+    "               --main main.lua --dir my_game main.lua lib.lua '|levels/*.txt'\n";
 
 bool parse_options(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
@@ -183,6 +192,16 @@ std::string with_thousands(size_t value) {
     return grouped;
 }
 
+// The runtime adds ".lua" to a main script's name that lacks it, so "game"
+// is found as the record "game.lua".
+bool main_script_is_packed(const PackedProjectSource& project) {
+    std::string name = project.main_script;
+    if (!name.ends_with(".lua")) name += ".lua";
+    for (const PackedRecordSource& record : project.records)
+        if (!record.glob && record.name == name) return true;
+    return false;
+}
+
 size_t count_files(const PackedProjectSource& project) {
     size_t files = 0;
     for (const PackedRecordSource& record : project.records) files += record.glob ? 0 : 1;
@@ -204,6 +223,11 @@ int main(int argc, char** argv) {
     if (options.has_dir && options.names.empty() && !list_whole_folder(options)) return 1;
     PackedProjectSource project{options.title, options.developer, options.main_script, {}};
     if (!collect_records(options, project)) return 1;
+    // A project whose main script is missing packs fine but cannot start.
+    if (!main_script_is_packed(project)) {
+        std::cerr << "zelto-pack: the main script '" << options.main_script << "' is not among the packed files\n";
+        return 1;
+    }
 
     std::string file, error;
     if (!encode_packed_project(project, packed_body_seed(options.title), file, error)) {

@@ -418,6 +418,8 @@ ZELTO_VBMI void convert_indices_vbmi(const uint8_t* in, size_t n, const uint32_t
     for (size_t i = 0; i < n; i += 64) {
         const size_t count = n - i < 64 ? n - i : 64;
         const __mmask64 present = count == 64 ? ~0ull : (1ull << count) - 1;
+        // The zero-masked form with every lane kept: GCC 12 takes the plain form's
+        // undefined pass-through vector for a read of an uninitialised value.
         const __m512i x = _mm512_maskz_permutexvar_epi8(~0ull, permute, _mm512_maskz_loadu_epi8(present, in + i));
         const __mmask64 upper = _mm512_movepi8_mask(x);
         const __m512i b0 = plane_lookup(x, upper, &table[0][0], &table[0][2]);

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 // The game's folder gets a "bin/zenity" that writes its arguments,
 // NUL-separated, to "args-<title>" and answers, after the seconds in
 // "delay-<title>", with the contents of "answer-<title>" and the exit status
-// in "status-<title>".
+// in "status-<title>"; its last act is to write "done-<title>".
 class DialogGame : public GameTest {
 protected:
     void SetUp() override {
@@ -28,7 +28,9 @@ protected:
                    "printf '%s\\0' \"$@\" > \"" + d + "/args-$title\"\n"
                    "[ -f \"" + d + "/delay-$title\" ] && sleep $(cat \"" + d + "/delay-$title\")\n"
                    "[ -f \"" + d + "/answer-$title\" ] && cat \"" + d + "/answer-$title\"\n"
-                   "exit $(cat \"" + d + "/status-$title\" 2>/dev/null || echo 0)\n");
+                   "status=$(cat \"" + d + "/status-$title\" 2>/dev/null || echo 0)\n"
+                   ": > \"" + d + "/done-$title\"\n"
+                   "exit $status\n");
         fs::permissions(dir / "bin/zenity", fs::perms::owner_all);
     }
 
@@ -45,15 +47,22 @@ protected:
         return args;
     }
 
-    // The game opens a window, then runs `body` in _init; its _update counts
-    // frames, runs `first_update` in the first one and stops after `frames`.
-    // Every call of the callback `got` logs "got <n>:" and its arguments
-    // joined by ','.
-    void write_game(const std::string& body, int frames, const std::string& first_update = "") {
-        write_main("function got(...)\n"
+    // The game opens a window, then runs `body` in _init; its _update runs
+    // `first_update` in the first frame and stops once the Lua condition
+    // `until` holds and ten more frames went by (time for an answer that must
+    // not come), or after 20 seconds. Answers come from other processes and
+    // threads: no count of frames is enough on a busy machine. Every call of
+    // the callback `got` logs "got <n>:" and its arguments joined by ','; in
+    // `until`, `heard` counts the calls and `done(title)` tells whether that
+    // dialog's program has ended.
+    void write_game(const std::string& body, const std::string& until, const std::string& first_update = "") {
+        write_main("heard = 0\n"
+                   "function got(...)\n"
                    "  local t = {...}\n"
+                   "  heard = heard + 1\n"
                    "  log('got ' .. #t .. ':' .. concat(t, ','))\n"
                    "end\n"
+                   "function done(title) return isfile('done-' .. title) end\n"
                    "function _init()\n"
                    "  if not newwin then log('NO_WINDOWS') stop() return end\n"
                    "  newwin('main', 64, 64)\n" +
@@ -63,7 +72,9 @@ protected:
                    "function _update()\n"
                    "  frame = frame + 1\n"
                    "  if frame == 1 then " + first_update + " end\n"
-                   "  if frame >= " + std::to_string(frames) + " then stop() end\n"
+                   "  if not seen and (" + until + ") then seen = frame end\n"
+                   "  if seen and frame >= seen + 10 then stop() end\n"
+                   "  if t() > 20 then log('gave up waiting') stop() end\n"
                    "end\n");
     }
 
@@ -107,7 +118,7 @@ TEST_F(DialogGame, WithoutAWindowTheGameStopsWithTheError) {
 TEST_F(DialogGame, OpenDialogWithFiltersAndFolder) {
     write_disk_file("saves/keep.txt", "x");
     write_disk_file("answer-Pick", "/somewhere/a picture.png\n");
-    write_game("askfile(got, 'open', 'Images=png;jpg|txt', 'saves', false, 'Pick', 'Take', 'Leave')", 60);
+    write_game("askfile(got, 'open', 'Images=png;jpg|txt', 'saves', false, 'Pick', 'Take', 'Leave')", "heard > 0");
     GameRun r = run_with_fake();
     if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
     EXPECT_EQ(joined(callback_lines(r)), "[got 1:/somewhere/a picture.png]") << r.log;
@@ -126,7 +137,7 @@ TEST_F(DialogGame, OpenDialogWithFiltersAndFolder) {
 
 TEST_F(DialogGame, SaveDialogStartsInTheCurrentFolderWhenDirIsMissing) {
     write_disk_file("answer-none", "/x/new.sav\n");
-    write_game("askfile(got, 'save', '*', 'no such folder')", 60);
+    write_game("askfile(got, 'save', '*', 'no such folder')", "heard > 0");
     GameRun r = run_with_fake();
     if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
     EXPECT_EQ(joined(callback_lines(r)), "[got 1:/x/new.sav]") << r.log;
@@ -135,7 +146,7 @@ TEST_F(DialogGame, SaveDialogStartsInTheCurrentFolderWhenDirIsMissing) {
 
 TEST_F(DialogGame, MultipleSelectionArrivesAsSeparateArguments) {
     write_disk_file("answer-none", "/a/one.txt\n/b/two.txt\n/c/three.txt\n");
-    write_game("askfile(got, nil, '', nil, true)", 60);
+    write_game("askfile(got, nil, '', nil, true)", "heard > 0");
     GameRun r = run_with_fake();
     if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
     EXPECT_EQ(joined(callback_lines(r)), "[got 3:/a/one.txt,/b/two.txt,/c/three.txt]") << r.log;
@@ -146,12 +157,12 @@ TEST_F(DialogGame, MultipleSelectionArrivesAsSeparateArguments) {
 TEST_F(DialogGame, CancelAndFailureCallBackWithNothing) {
     write_disk_file("status-cancel", "1");
     write_disk_file("status-broken", "5");
-    write_game("askfile(got, 'open', '', '', false, 'cancel')", 40);
+    write_game("askfile(got, 'open', '', '', false, 'cancel')", "heard > 0");
     GameRun r = run_with_fake();
     if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
     EXPECT_EQ(joined(callback_lines(r)), "[got 0:]") << r.log;
 
-    write_game("askfile(got, 'open', '', '', false, 'broken')", 40);
+    write_game("askfile(got, 'open', '', '', false, 'broken')", "heard > 0");
     r = run_with_fake();
     EXPECT_EQ(joined(callback_lines(r)), "[got 0:]") << r.log;
     bool warned = false;
@@ -161,7 +172,7 @@ TEST_F(DialogGame, CancelAndFailureCallBackWithNothing) {
 }
 
 TEST_F(DialogGame, NoDialogProgramMeansCancelledWithAWarning) {
-    write_game("askfile(got)", 40);
+    write_game("askfile(got)", "heard > 0");
     GameRun r = run(30, {{"PATH", (dir / "empty").string()}});
     if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
     EXPECT_EQ(joined(callback_lines(r)), "[got 0:]") << r.log;
@@ -180,13 +191,14 @@ TEST_F(DialogGame, OnlyTheNewestDialogIsHeard) {
     // The first frame sleeps until both answers are in, so both wait for the
     // same hand-over: the later one must not push the newer one out.
     for (const Case& c : {Case{"older ends first", "0", "0.3"}, Case{"newer ends first", "0.3", "0"}}) {
+        for (const char* old : {"done-first", "done-second"}) fs::remove(dir / old);
         write_disk_file("answer-first", "/old\n");
         write_disk_file("answer-second", "/new\n");
         write_disk_file("delay-first", c.first_delay);
         write_disk_file("delay-second", c.second_delay);
         write_game("askfile(got, 'open', '', '', false, 'first')\n"
                    "askfile(got, 'open', '', '', false, 'second')",
-                   30, "sleep(0.8)");
+                   "heard > 0 and done('first') and done('second')", "sleep(0.8)");
         GameRun r = run_with_fake();
         if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
         EXPECT_EQ(joined(callback_lines(r)), "[got 1:/new]") << c.name << "\n" << r.log;
@@ -197,7 +209,7 @@ TEST_F(DialogGame, OnlyTheNewestDialogIsHeard) {
 TEST_F(DialogGame, WithdrawnCallbackDropsTheAnswer) {
     write_disk_file("answer-none", "/late\n");
     write_disk_file("delay-none", "0.2");
-    write_game("askfile(got)\naskfile(nil)", 50);
+    write_game("askfile(got)\naskfile(nil)", "done('none')");
     GameRun r = run_with_fake();
     if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
     EXPECT_EQ(joined(callback_lines(r)), "") << r.log;
@@ -218,7 +230,11 @@ TEST_F(DialogGame, AnAnswerOutlivingItsRunIsDropped) {
          "function got(...) log('got ' .. #{...}) end\n"
          "if isfile('second.txt') then\n"
          "  frame = 0\n"
-         "  function _update() frame = frame + 1 if frame == 60 then log('second run ends') stop() end end\n"
+         "  function _update()\n"
+         "    frame = frame + 1\n"
+         "    if not seen and isfile('done-none') then seen = frame end\n"
+         "    if (seen and frame >= seen + 10) or t() > 20 then log('second run ends') stop() end\n"
+         "  end\n"
          "else\n"
          "  file('second.txt', 'yes')\n"
          "  function _init() newwin('main', 64, 64) askfile(got) end\n"
@@ -233,7 +249,7 @@ TEST_F(DialogGame, AnAnswerOutlivingItsRunIsDropped) {
          "  . stopping"},
     };
     for (const Case& c : cases) {
-        std::filesystem::remove(dir / "second.txt");
+        for (const char* old : {"second.txt", "done-none"}) fs::remove(dir / old);
         write_disk_file("answer-none", "/late\n");
         write_disk_file("delay-none", c.delay);
         write_main(c.main);

@@ -8,8 +8,11 @@
 #include <regex>
 #include <set>
 
+#include <lodepng.h>
+
 #include "../unit/gif_decoders.h"
 #include "game_harness.h"
+#include "graphics/palettes.h"
 #include "png_check.h"
 #include "slowdown.h"
 
@@ -22,7 +25,16 @@ const fs::path examples_dir = fs::path(ZELTO_SOURCE_DIR) / "examples";
 // The examples the tests below run.
 const std::set<std::string> tested_examples = {"hello", "sprites", "surfaces", "banks",      "shader",        "audio",
                                                "online", "export", "input",    "hot_reload", "gif_recording", "text",
-                                               "manual"};
+                                               "manual", "tutorial"};
+
+// A PNG one pixel high in the default palette's colours, RGB.
+std::string palette_png(const std::vector<int>& indices) {
+    std::vector<unsigned char> rgb, png;
+    for (const int i : indices)
+        for (const int shift : {16, 8, 0}) rgb.push_back((default_palette[i] >> shift) & 255);
+    EXPECT_EQ(lodepng::encode(png, rgb, unsigned(indices.size()), 1, LCT_RGB, 8), 0u);
+    return std::string(png.begin(), png.end());
+}
 
 std::string read_source(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -32,16 +44,47 @@ std::string read_source(const fs::path& path) {
 class ExampleGame : public GameTest {
 protected:
     // Packs every file of the example; `appended` follows its main script.
-    void pack_example(const std::string& name, const std::string& appended = "") {
+    // With another main script, `appended` follows that one.
+    void pack_example(const std::string& name, const std::string& appended = "",
+                      const std::string& main_script = "main.lua") {
         const fs::path folder = examples_dir / name;
         ASSERT_TRUE(fs::is_directory(folder)) << folder;
+        pack_main = main_script;
         for (const auto& entry : fs::recursive_directory_iterator(folder)) {
             if (!entry.is_regular_file()) continue;
             const std::string packed = fs::relative(entry.path(), folder).generic_string();
             std::string content = read_source(entry.path());
-            if (packed == "main.lua") content += "\n" + appended;
+            if (packed == main_script) content += "\n" + appended;
             write_packed_file(packed, content);
         }
+    }
+
+    // Packs the folder the way scripts/play.sh does: every file of it, with
+    // main.lua as the main script.
+    void pack_as_play_sh(const fs::path& folder) {
+        pack_on_run = false;
+        std::string errors;
+        ASSERT_EQ(pack({"--output", "data.zlt", "--title", folder.filename().string(), "--developer", "Zelto Games",
+                        "--main", "main.lua", "--dir", folder.string()},
+                       &errors),
+                  0)
+            << errors;
+    }
+
+    // What scripts/play.sh --dev does: only the starter is packed, and every
+    // file and folder of the game is linked beside the runtime.
+    void pack_as_play_sh_dev(const fs::path& folder) {
+        pack_on_run = false;
+        std::string errors;
+        ASSERT_EQ(pack({"--output", "data.zlt", "--title", folder.filename().string(), "--developer", "Zelto Games",
+                        "--main", "dev_starter.lua", "--dir", (fs::path(ZELTO_SOURCE_DIR) / "scripts").string(),
+                        "dev_starter.lua"},
+                       &errors),
+                  0)
+            << errors;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (!entry.path().filename().string().starts_with("."))
+                fs::create_symlink(fs::canonical(entry.path()), dir / entry.path().filename());
     }
 
     // Code that logs "pixels" and the indices at the points after the
@@ -70,6 +113,13 @@ protected:
         return {};
     }
 
+    // Ended well, without an error; warnings may be part of the example.
+    static void expect_no_errors(const GameRun& r) {
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.exit_status, 0) << r.log;
+        for (const std::string& line : lines_of(r.log)) EXPECT_FALSE(line.starts_with("ERR ")) << line;
+    }
+
     // No warning or error, but those about the shader's unused built-in
     // names, which the shader example explains.
     static void expect_clean_run(const GameRun& r) {
@@ -94,6 +144,29 @@ TEST(Examples, EveryExampleHasAGameTest) {
     for (const std::string& name : found)
         EXPECT_TRUE(fs::is_regular_file(examples_dir / name / "main.lua")) << name << " has no main.lua";
 }
+
+// Each example as scripts/play.sh runs it, nobody touching it: it ends by
+// itself, well, within seconds. The shader example needs OpenGL, the others
+// run on SDL's dummy drivers. Warnings are fine (the online example has no
+// Steam); errors are not.
+class ExampleAsPlayShRunsIt : public ExampleGame, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(ExampleAsPlayShRunsIt, EndsByItselfWell) {
+    const std::string name = GetParam();
+    pack_as_play_sh(examples_dir / name);
+    GameRun r;
+    if (name == "shader") {
+        if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+        r = run_under_xvfb(60);
+    } else {
+        r = run(60);
+    }
+    expect_no_errors(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleAsPlayShRunsIt,
+                         ::testing::ValuesIn(std::vector<std::string>(tested_examples.begin(), tested_examples.end())),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // The README's first example runs to its own end.
 TEST_F(ExampleGame, HelloRunsInItsWindowAndEndsByItself) {
@@ -240,14 +313,15 @@ TEST_F(ExampleGame, OnlinePlaysOfflineWithoutTheServices) {
 }
 
 // The export list lies beside the game and names a package, yet export stops
-// before reading it: a game can't export, and writes nothing.
+// before reading it: a game can't export, and writes nothing. The player's
+// E is pressed here by a stand-in for btnp.
 TEST_F(ExampleGame, ExportStopsWithoutAPackageName) {
-    pack_example("export");
+    pack_example("export", "function btnp(name) return name == 'export' end\n");
     write_disk_file("main_export_info", read_source(examples_dir / "export" / "main_export_info"));
     GameRun r = run();
     EXPECT_FALSE(r.timed_out);
     const std::vector<std::string> lines = lines_of(r.log);
-    EXPECT_TRUE(lines_in_order(lines, {"  . Exporting for Linux and Windows...",
+    EXPECT_TRUE(lines_in_order(lines, {"  . The export list has 7 lines.", "  . Exporting for Linux and Windows...",
                                        "ERR Can't export without a package name in export info."}))
         << r.log;
     EXPECT_EQ(find_line(lines, "  . not reached: the error above stops the game"), -1);
@@ -285,18 +359,78 @@ xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Prompt: [space] jump, [\u25C0] left", "  . Ball at 50, 20"}));
 }
 
-// The level files and game.lua stay on disk, where changes can be seen; the
-// example edits a level itself and logs what its callback got.
+// Packed as play.sh packs it, the example writes its levels beside the
+// runtime, edits one and sees the change.
 TEST_F(ExampleGame, HotReloadSeesTheEditedLevel) {
-    write_main(read_source(examples_dir / "hot_reload" / "main.lua"));
-    for (const char* file : {"game.lua", "levels/one.txt", "levels/two.txt"})
-        write_disk_file(file, read_source(examples_dir / "hot_reload" / file));
+    pack_as_play_sh(examples_dir / "hot_reload");
     const GameRun r = run();
     expect_clean_run(r);
-    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . loaded one.txt: a small room", "  . Watching game.lua",
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . loaded one.txt: a small room", "  . loaded two.txt: a long corridor",
                                                  "  . Detected change on file levels/one.txt",
                                                  "  . loaded one.txt: a bigger room",
                                                  "  . level one is now: a bigger room"}))
+        << r.log;
+    EXPECT_EQ(read_file("levels/one.txt"), "a bigger room");
+}
+
+// With play.sh --dev the example's scripts stay on disk and are watched; its
+// source folder is left as it was.
+TEST_F(ExampleGame, HotReloadInTheDevelopmentLoopWatchesItsScripts) {
+    const std::string game_lua = read_source(examples_dir / "hot_reload" / "game.lua");
+    pack_as_play_sh_dev(examples_dir / "hot_reload");
+    const GameRun r = run();
+    expect_clean_run(r);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Watching *.lua", "  . Watching game.lua",
+                                                 "  . Detected change on file levels/one.txt",
+                                                 "  . level one is now: a bigger room"}))
+        << r.log;
+    EXPECT_EQ(read_source(examples_dir / "hot_reload" / "game.lua"), game_lua);
+    EXPECT_FALSE(fs::exists(examples_dir / "hot_reload" / "levels")) << "the levels are written beside the runtime";
+}
+
+// The development loop as a newcomer uses it: the game runs from its folder,
+// and a script, an image and a module saved while it runs are loaded again
+// at the next check. The edits come from outside, as an editor makes them.
+TEST_F(ExampleGame, DevelopmentLoopReloadsChangedFilesWhileTheGameRuns) {
+    const fs::path game = dir.string() + ".game";
+    fs::create_directories(game);
+    auto write_game_file = [&](const std::string& name, const std::string& content) {
+        std::ofstream(game / name, std::ios::binary) << content;
+    };
+    // A 2 x 1 PNG in colours 5 and 6 of the default palette, then 7 and 8.
+    write_game_file("hero.png", palette_png({5, 6}));
+    write_game_file("words.lua", "function word() return 'old' end\n");
+    write_game_file("main.lua", R"lua(
+require("words")
+function _init() newsrf("hero", "hero.png") end
+function hero_pixels() target("hero") local p = pget(0, 0) .. " " .. pget(1, 0) target() return p end
+function _update()
+  if not version then version = 1 log("hero " .. hero_pixels() .. ", word " .. word() .. ", version 1") end
+  watch()
+  if version == 2 and word() == "new" and hero_pixels() ~= "5 6" then
+    log("hero " .. hero_pixels() .. ", word " .. word() .. ", version " .. version)
+    stop()
+  end
+  if t() > 20 then log("gave up waiting") stop() end
+end
+)lua");
+    pack_as_play_sh_dev(game);
+    bool edited = false;
+    kill_when = [&] {
+        if (!edited && read_file("log.txt").find("version 1") != std::string::npos) {
+            edited = true;
+            write_game_file("hero.png", palette_png({7, 8}));
+            write_game_file("words.lua", "function word() return 'new' end\n");
+            write_game_file("main.lua", read_source(game / "main.lua") + "version = 2\n");
+        }
+        return false;
+    };
+    const GameRun r = run(40);
+    fs::remove_all(game);
+    // Loading a surface again warns that the old one is replaced.
+    expect_no_errors(r);
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . hero 5 6, word old, version 1", "  . hero 7 8, word new, version 2"}))
         << r.log;
 }
 
@@ -349,4 +483,188 @@ TEST_F(ExampleGame, ManualShowsTheWelcomeAndDropsConsoleText) {
     for (const std::string& line : lines)
         if (line.starts_with("  . lit ")) lit = std::atoi(line.c_str() + 8);
     EXPECT_GT(lit, 500) << "the welcome's lines are drawn";
+}
+
+// The tutorial's steps (docs/tutorial.md), each run as its own main script.
+// The player is played by stand-ins for btn and btnp; `t` stands still
+// where the walker's two steps would change its outline.
+namespace {
+
+// Logs, at the first draw and at the eleventh, the box of the pixels that
+// are not the sky (26) as "box <left> <top> <right> <bottom>", then stops.
+const char* log_walker_box = R"lua(
+t = function() return 0 end
+local draws, step_draw = 0, _draw
+function _draw()
+  step_draw()
+  draws = draws + 1
+  if draws == 1 or draws == 11 then
+    local l, tp, r, b = 999, 999, -1, -1
+    for y = 0, 89 do for x = 0, 159 do
+      if pget(x, y) ~= 26 then l, tp, r, b = min(l, x), min(tp, y), max(r, x), max(b, y) end
+    end end
+    log("box " .. l .. " " .. tp .. " " .. r .. " " .. b)
+  end
+  if draws == 11 then stop() end
+end
+)lua";
+
+std::vector<std::vector<int>> logged_boxes(const GameRun& r) {
+    std::vector<std::vector<int>> boxes;
+    for (const std::string& line : lines_of(r.log)) {
+        if (!line.starts_with("  . box ")) continue;
+        std::istringstream in(line.substr(8));
+        std::vector<int> box(4);
+        for (int& v : box) in >> v;
+        boxes.push_back(box);
+    }
+    return boxes;
+}
+
+// Presses the jump button once in each of the first `times` frames.
+std::string press_jump(int times) {
+    return "local presses = 0\n"
+           "function btnp(name)\n"
+           "  if name ~= 'jump' or presses >= " + std::to_string(times) + " then return false end\n"
+           "  presses = presses + 1\n"
+           "  return true\n"
+           "end\n";
+}
+
+}  // namespace
+
+TEST_F(ExampleGame, TutorialStepOneDrawsABoxInAWindow) {
+    pack_example("tutorial", log_pixels_after_first_draw({{20, 20}, {5, 5}, {41, 31}}), "step1_window.lua");
+    GameRun r = run();
+    expect_clean_run(r);
+    EXPECT_NE(find_line(lines_of(r.log), "  . Created new window 'tutorial'."), -1) << r.log;
+    EXPECT_EQ(logged_pixels(r), (std::vector<int>{21, 1, 1}));
+}
+
+// A newcomer finds every example in the README, one line each.
+TEST(Examples, TheReadmeNamesEveryExample) {
+    const std::string readme = read_source(fs::path(ZELTO_SOURCE_DIR) / "README.md");
+    for (const std::string& name : tested_examples)
+        EXPECT_NE(readme.find("\n- `" + name + "`: "), std::string::npos) << name << " is not in the README's list";
+}
+
+// The tutorial shows each step's new lines: they are lines of the step's
+// file (comments and blank lines aside), so the text cannot drift from the
+// code the tests run.
+TEST(Examples, TheTutorialQuotesItsStepFiles) {
+    std::istringstream doc(read_source(fs::path(ZELTO_SOURCE_DIR) / "docs/tutorial.md"));
+    std::string line, step_file;
+    bool inside = false;
+    int quoted = 0;
+    auto without_comment = [](std::string text) {
+        text = text.substr(0, text.find("--"));
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+    };
+    while (std::getline(doc, line)) {
+        if (line.starts_with("File: `examples/tutorial/")) {
+            step_file = line.substr(7, line.size() - 8);
+        } else if (line == "```lua") {
+            inside = true;
+        } else if (line == "```") {
+            inside = false;
+            step_file.clear();
+        } else if (inside && !step_file.empty()) {
+            const std::string code = without_comment(line);
+            if (code.find_first_not_of(' ') == std::string::npos) continue;
+            std::istringstream file(read_source(fs::path(ZELTO_SOURCE_DIR) / step_file));
+            bool found = false;
+            for (std::string file_line; !found && std::getline(file, file_line);)
+                found = without_comment(file_line) == code;
+            EXPECT_TRUE(found) << step_file << " has no line '" << code << "'";
+            ++quoted;
+        }
+    }
+    EXPECT_GT(quoted, 0) << "the tutorial quotes no step";
+}
+
+// The walker stands still without a player, and moves a pixel a frame right
+// and down while both buttons are held.
+TEST_F(ExampleGame, TutorialStepsTwoAndThreeDrawAndMoveTheWalker) {
+    pack_example("tutorial", log_walker_box, "step2_sprite.lua");
+    GameRun r = run();
+    expect_clean_run(r);
+    const std::vector<std::vector<int>> still = logged_boxes(r);
+    ASSERT_EQ(still.size(), 2u) << r.log;
+    EXPECT_EQ(still[0], still[1]);
+    // Inside the 8 x 8 cell at (76, 41).
+    EXPECT_GE(still[0][0], 76);
+    EXPECT_GE(still[0][1], 41);
+    EXPECT_LE(still[0][2], 83);
+    EXPECT_LE(still[0][3], 48);
+
+    pack_example("tutorial", std::string(log_walker_box) + "function btn(name) return name == 'right' or name == 'down' end\n",
+                 "step3_move.lua");
+    r = run();
+    expect_clean_run(r);
+    const std::vector<std::vector<int>> moved = logged_boxes(r);
+    ASSERT_EQ(moved.size(), 2u) << r.log;
+    // The first draw follows the first update: already one pixel on.
+    for (int side = 0; side < 4; ++side) {
+        EXPECT_EQ(moved[0][side], still[0][side] + 1) << side;
+        EXPECT_EQ(moved[1][side], moved[0][side] + 10) << side;
+    }
+}
+
+// The jump sound is heard through SDL's disk audio driver.
+TEST_F(ExampleGame, TutorialStepFourPlaysTheJumpSound) {
+    pack_example("tutorial", press_jump(1), "step4_sound.lua");
+    GameRun r = run(30, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
+    expect_clean_run(r);
+    EXPECT_NE(r.log.find("  . Loaded 'sfx jump' from file 'jump.wav'"), std::string::npos) << r.log;
+    const std::string raw = read_file("out.raw");
+    std::vector<int16_t> out(raw.size() / 2);
+    std::memcpy(out.data(), raw.data(), out.size() * 2);
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t v) { return std::abs(v) > 1000; }))
+        << "the jump is heard";
+}
+
+// "COINS" in the big built-in font at the top, the TrueType line at the
+// bottom, both in colour 1.
+TEST_F(ExampleGame, TutorialStepFivePrintsInABuiltInAndATrueTypeFont) {
+    if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        GTEST_SKIP() << "fonts-dejavu-core is not installed (scripts/setup.sh installs it)";
+    pack_example("tutorial",
+                 "local step_draw = _draw\n"
+                 "function _draw()\n"
+                 "  step_draw()\n"
+                 "  local top, bottom = 0, 0\n"
+                 "  for y = 0, 89 do for x = 0, 159 do\n"
+                 "    if pget(x, y) == 1 then if y < 20 then top = top + 1 elseif y >= 65 then bottom = bottom + 1 end end\n"
+                 "  end end\n"
+                 "  log('ink ' .. top .. ' ' .. bottom)\n"
+                 "  stop()\n"
+                 "end\n",
+                 "step5_text.lua");
+    GameRun r = run();
+    expect_clean_run(r);
+    int top = 0, bottom = 0;
+    for (const std::string& line : lines_of(r.log))
+        if (line.starts_with("  . ink ")) std::sscanf(line.c_str() + 8, "%d %d", &top, &bottom);
+    EXPECT_GT(top, 30) << r.log;
+    EXPECT_GT(bottom, 30) << r.log;
+}
+
+// The best score lands in the game's save folder, and a worse run keeps it.
+TEST_F(ExampleGame, TutorialStepSixKeepsTheBestScore) {
+    const fs::path best = data_home / pack_developer / pack_title / "best.txt";
+    struct Run {
+        int jumps;
+        const char* first_line;
+        const char* saved;
+    };
+    for (const Run& run_case : {Run{3, "  . best so far: 0", "3"}, Run{2, "  . best so far: 3", "3"},
+                                Run{5, "  . best so far: 3", "5"}}) {
+        SCOPED_TRACE(run_case.jumps);
+        pack_example("tutorial", press_jump(run_case.jumps), "step6_score.lua");
+        GameRun r = run();
+        expect_clean_run(r);
+        EXPECT_NE(find_line(lines_of(r.log), run_case.first_line), -1) << r.log;
+        EXPECT_EQ(read_source(best), run_case.saved);
+    }
 }

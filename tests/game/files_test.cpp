@@ -164,7 +164,8 @@ TEST_F(GameTest, NamesFromTheProjectCannotForgeLogLines) {
 TEST_F(GameTest, ProjectWithoutRecordsRunsItsMainScriptFromDisk) {
     pack_on_run = false;
     write_disk_file("main.lua", "log('from disk')\n");
-    ASSERT_EQ(pack({"--output", "data.zlt", "--title", "T", "--developer", "D", "--main", "main.lua"}), 0);
+    // Made by hand: zelto-pack refuses a main script it does not pack.
+    write_disk_file("data.zlt", hand_made_project("T", "D", "main.lua", {}));
     GameRun r = run();
     EXPECT_EQ(r.exit_status, 0);
     const auto lines = lines_of(r.log);
@@ -477,8 +478,9 @@ function _update()
     afile('./a.txt', 'second')
     status = afile('a.txt', 'third')
     log('pending in frame 1: ' .. tostr(status()))
-  elseif frame == 30 then
-    log('pending in frame 30: ' .. tostr(status()))
+  elseif not status() or t() > 20 then
+    -- The queued write ends in a later frame: how many depends on the machine.
+    log('pending at the end: ' .. tostr(status()))
     log('content: ' .. file('a.txt'))
     stop()
   end
@@ -493,7 +495,7 @@ end
         successes += line.starts_with("  . Successfully wrote '" + a + "' over ") && line.ends_with(" frame(s).");
     EXPECT_EQ(successes, 2) << "the first write and the newest queued one:\n" << r.log;
     EXPECT_TRUE(lines_in_order(lines, {"  . Calling _writing with a.txt", "  . pending in frame 1: true",
-                                       "  . Calling _writing with a.txt", "  . pending in frame 30: false",
+                                       "  . Calling _writing with a.txt", "  . pending at the end: false",
                                        "  . content: third"}))
         << r.log;
 }

@@ -22,7 +22,7 @@ std::string png_rgb(unsigned width, unsigned height, const std::vector<unsigned 
 }  // namespace
 
 TEST_F(GameTest, FillPatternBitOrderAndTheTwoColourFlag) {
-    write_main(std::string(rows_helper) + R"lua(
+    write_main(std::string(rows_helper).append(R"lua(
 newsrf('s', 5, 5) target('s')
 function fill(p, t) cls(7) if t == nil then fillp(p) else fillp(p, t) end for y = 0, 4 do for x = 0, 4 do pset(x, y) end end end
 color(0x0201)
@@ -34,7 +34,7 @@ fill(-1) log('all colour 2') rows(5, 1)
 fill(-1, true) log('nothing') rows(5, 1)
 fill(1.9) log('truncated') rows(5, 1)
 fillp() cls(7) pset(1, 1) log('reset') rows(3, 2)
-)lua");
+)lua"));
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
@@ -49,7 +49,7 @@ fillp() cls(7) pset(1, 1) log('reset') rows(3, 2)
 }
 
 TEST_F(GameTest, CameraAndClip) {
-    write_main(std::string(rows_helper) + R"lua(
+    write_main(std::string(rows_helper).append(R"lua(
 newsrf('s', 6, 6) target('s') cls(0)
 camera(2, 1) pset(3, 2, 1)                 -- lands on (1, 1)
 camera(0.7, -0.7) pset(0, 0, 2)            -- camera (0, -1): lands on (0, 1)
@@ -64,7 +64,7 @@ for x = 0, 8 do pset(x, 0, 5) end
 camera() clip() log('relative') rows(6, 1)
 cls(0) clip(-2, -2, 4, 20) for y = 0, 5 do for x = 0, 5 do pset(x, y, 6) end end
 clip() log('negative') rows(6, 1)
-)lua");
+)lua"));
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
@@ -75,7 +75,7 @@ clip() log('negative') rows(6, 1)
 }
 
 TEST_F(GameTest, PaletteMapComesBeforeTheBlendTable) {
-    write_main(std::string(rows_helper) + R"lua(
+    write_main(std::string(rows_helper).append(R"lua(
 newsrf('s', 4, 1) target('s')
 cls(2) pal(3, 5) blend(5, 2, 9) blend(3, 2, 7)
 pset(0, 0, 3)           -- 3 maps to 5; 5 over 2 gives 9 (the entry for 3 over 2 is never read)
@@ -90,7 +90,7 @@ pal() for d = 0, 15 do blend(6, d, d) end cls(1) pset(0, 0, 6) log('keep destina
 blend() cls(4) pal(4, 9) log('pget reads the stored index ' .. pget(0, 0))
 pal() pset(1, 0, 0) log('colour 0 is drawn ' .. pget(1, 0))
 palt() palt(3, true) pset(2, 0, 3) log('palt leaves primitives alone ' .. pget(2, 0))
-)lua");
+)lua"));
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
@@ -131,7 +131,7 @@ log('hsv ' .. hsv(0, 0, 255) .. ' ' .. hsv(0, 255, 255) .. ' ' .. format('%x', h
 }
 
 TEST_F(GameTest, SurfacesFromSizesAndDataStrings) {
-    write_main(std::string(rows_helper) + R"lua(
+    write_main(std::string(rows_helper).append(R"lua(
 log(newsrf('a', 4, 3))
 log(concat({srfsize('a')}, ' '))
 log(concat({srfmem('a')}, ' '))
@@ -147,7 +147,7 @@ newsrf('d', 'h3:0123') target('d') log('short') log(concat({srfsize()}, ' ')) ro
 newsrf('d', 'h2:aBcD') target('d') log('lower case') rows(2, 2)
 log(tostr(srfname('d')) .. ' ' .. tostr(srfname('zz')))
 log('missing ' .. concat({srfsize('zz')}, ' ') .. ' ' .. concat({srfmem('zz')}, ' '))
-)lua");
+)lua"));
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);
@@ -181,13 +181,13 @@ newsrf('c', two) target('c') log('c ' .. expsrf())
 
 TEST_F(GameTest, SurfacesFromPngFilesMatchTheNearestPaletteEntry) {
     // Black, a red one step away, then one pure red twice.
-    write_main(std::string(rows_helper) + R"lua(
+    write_main(std::string(rows_helper).append(R"lua(
 log(palette({0x000000, 0x020000, 0xFF0000, 0xFF0000, 0x00FF00}))
 log(newsrf('disk', 'disk.png'))
 target('disk') rows(4, 1)
 log(newsrf('packed.png'))
 target('packed.png') rows(2, 1)
-)lua");
+)lua"));
     // 0x010000 lies as near black as the next red: the lower index wins.
     write_disk_file("disk.png", png_rgb(4, 1, {0x01, 0, 0, 0xFF, 0, 0, 0, 0xF0, 0, 0x02, 0, 0}));
     write_packed_file("packed.png", png_rgb(2, 1, {0, 0xFF, 0, 0xFE, 0, 0}));
@@ -327,14 +327,14 @@ TEST_F(GameTest, TargetsFollowedToANewSurfaceKeepTheirClip) {
     // A replaced target surface and a resized window screen: the draw state
     // follows each to the new record with the clip it had, fitted to the new
     // size, never left at the one pixel of the fallback it passed through.
-    write_main(std::string(rows_helper) + R"lua(
+    write_main(std::string(rows_helper).append(R"lua(
 newsrf('a', 4, 2) target('a')
 newsrf('a', 4, 2) rectfill(0, 0, 9, 9, 3)
 log('replaced') rows(4, 2)
 newwin('w', 4, 2) target() clip(1, 0, 9, 9)
 winspec('screen', 6, 3) cls() rectfill(0, 0, 9, 9, 5)
 log('resized') rows(6, 3)
-)lua");
+)lua"));
     GameRun r = run();
     EXPECT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);

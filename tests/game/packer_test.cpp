@@ -38,6 +38,10 @@ TEST_F(GameTest, PackerHelpPrintsItsUsageAndSucceeds) {
         EXPECT_TRUE(output.starts_with("usage: zelto-pack --output FILE")) << output;
         for (const char* word : {"--dir", "--main", "data.zlt", "'|'"})
             EXPECT_NE(output.find(word), std::string::npos) << option << " does not explain " << word;
+        // Every option is described and shown in use.
+        for (const char* used : {"(--output ", "(--title ", "(--developer ", "(--main ", "(--dir ",
+                                 "(zelto-pack --help)", " '|levels/*.txt'\n"})
+            EXPECT_NE(output.find(used), std::string::npos) << option << " shows no example of " << used;
         EXPECT_EQ(errors, "");
     }
     // Wrong use still fails with the usage on the error output.
@@ -114,6 +118,49 @@ TEST_F(GameTest, PackerSaysWhatItPacked) {
         std::string digits = bytes;
         std::erase(digits, ',');
         EXPECT_EQ(std::stoull(digits), fs::file_size(dir / "out.zlt"));
+    }
+}
+
+// The runtime would start and fail to find its main script: the packer
+// refuses such a project and writes nothing. Without ".lua" the name means
+// the script with it, as in the runtime.
+TEST_F(GameTest, PackerRefusesAMainScriptItDoesNotPack) {
+    pack_on_run = false;
+    write_disk_file("src/main.lua", "log(1)\n");
+    write_disk_file("src/game.lua", "log(2)\n");
+    write_disk_file("src/levels/game.lua", "log(3)\n");
+    struct Case {
+        std::vector<std::string> args;
+        bool packs;
+    };
+    const Case cases[] = {
+        {{"--main", "game.lua", "--dir", "src", "main.lua"}, false},
+        {{"--main", "game", "--dir", "src", "main.lua"}, false},
+        {{"--main", "game.lua", "--dir", "src", "levels/game.lua"}, false},
+        {{"--main", "game.lua"}, false},  // nothing packed at all
+        {{"--main", "game.lua", "--dir", "src", "main.lua", "game.lua"}, true},
+        {{"--main", "game", "--dir", "src", "game.lua"}, true},
+        {{"--main", "levels/game.lua", "--dir", "src"}, true},
+        {{"--main", "game.lua", "--dir", "src", "|*.lua"}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--output", "out.zlt", "--title", "T", "--developer", "D"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string errors, output;
+        const int status = pack(args, &errors, &output);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        if (c.packs) {
+            EXPECT_EQ(status, 0) << errors;
+            EXPECT_TRUE(fs::exists(dir / "out.zlt"));
+        } else {
+            EXPECT_EQ(status, 1);
+            EXPECT_NE(errors.find("the main script '" + c.args[1] + "' is not among the packed files"),
+                      std::string::npos)
+                << errors;
+            EXPECT_EQ(output, "");
+            EXPECT_FALSE(fs::exists(dir / "out.zlt"));
+        }
+        fs::remove(dir / "out.zlt");
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(GameTest, PalettePictureShowsEveryDefaultColourNumbered) {
 TEST_F(GameTest, DocumentedPaletteIsTheEnginesDefault) {
     ASSERT_EQ(run_tool(ZELTO_PALETTE_EXE, {"palette.png"}), 0);
     const Picture drawn = decode(read_file("palette.png"));
-    std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/docs/palette.png", std::ios::binary);
+    std::ifstream in(ZELTO_SOURCE_DIR "/docs/palette.png", std::ios::binary);
     const Picture documented = decode(std::string((std::istreambuf_iterator<char>(in)), {}));
     ASSERT_EQ(documented.error, 0u) << "docs/palette.png: " << lodepng_error_text(documented.error);
     EXPECT_EQ(documented.width, drawn.width);

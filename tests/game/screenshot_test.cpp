@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(ScreenshotGame, WithoutAWindowTheTargetIsScaledAndIndicesWrapAtThePaletteSize) {
-    write_main(std::string(palette_lua) + R"(
+    write_main(std::string(palette_lua).append(R"(
 newsrf('s', 3, 2) target('s') cls(0)
 pset(0, 0, 1) pset(1, 0, 15) pset(2, 1, 20)
 srfshot('plain')
@@ -67,7 +67,7 @@ srfshot('negative', -1)
 srfshot('narrow', 0, 10)
 srfshot('flat', 10, -1)
 log('end')
-)");
+)"));
     const GameRun r = run();
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(shot_lines(r), (std::vector<std::string>{"  . Saved srfshot at plain.png",
@@ -92,7 +92,7 @@ log('end')
 }
 
 TEST_F(ScreenshotGame, AWindowShotIsLaidOutAsTheScreenModeShowsIt) {
-    write_main(std::string(palette_lua) + R"(
+    write_main(std::string(palette_lua).append(R"(
 newwin('main', 320, 180, 1, 'resize', 'intscale')
 cls(1)
 for y = 0, 179 do pset(0, y, 3) end
@@ -102,7 +102,7 @@ srfshot('big', 1000, 600)
 srfshot('small', 100, 100)
 srfshot('window')
 log('end')
-)");
+)"));
     const GameRun r = run();
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(shot_lines(r), (std::vector<std::string>{"  . Saved srfshot at big.png",
@@ -136,11 +136,11 @@ log('end')
 }
 
 TEST_F(ScreenshotGame, AShotThatCannotBeWrittenIsNotReportedAsSaved) {
-    write_main(std::string(palette_lua) + R"(
+    write_main(std::string(palette_lua).append(R"(
 newsrf('s', 2, 2) target('s')
 srfshot('no_such_folder/shot', 4, 4)
 log('end')
-)");
+)"));
     const GameRun r = run();
     EXPECT_EQ(r.exit_status, 0);
     const std::vector<std::string> lines = shot_lines(r);

@@ -2,6 +2,7 @@
 // log of a real run shows them.
 #include <regex>
 
+#include "files/packed_project_format.h"
 #include "game_harness.h"
 
 namespace {
@@ -189,6 +190,13 @@ TEST_F(GameTest, AssertStopsTheGameAsCrashedWithACrashLog) {
 }
 
 TEST_F(GameTest, WithoutAMainScriptTheLoadErrorEndsTheProgramAfterOneFrame) {
+    // zelto-pack refuses such a project: the engine's own writer makes it.
+    pack_on_run = false;
+    std::string project, error;
+    ASSERT_TRUE(encode_packed_project({pack_title, pack_developer, "main.lua", {}}, packed_body_seed(pack_title), project,
+                                      error))
+        << error;
+    write_disk_file("data.zlt", project);
     GameRun r = run();
     EXPECT_EQ(r.exit_status, 1) << "the run could not start";
     const auto lines = lines_of(r.log);

@@ -193,7 +193,7 @@ function _update()
   elseif shot and frame == shot + 1 then
     srfshot('after', 2, 1, true)
     stop()
-  elseif frame > 200 then
+  elseif t() > 20 then
     log('no resize event: ' .. tostr(resized))
     stop()
   end

@@ -62,13 +62,13 @@ cprint('to the console, which the runtime does not have')
 }
 
 TEST_F(GameTest, PrintedPixelsAndColours) {
-    write_main(std::string(rows_helper) + R"lua(
+    write_main(std::string(rows_helper).append(R"lua(
 newsrf('s', 8, 8) target('s') cls(0)
 newfnt('box', '2|41=02028080830|0F')
 font('box')
 fillp(0x5A5A) print('A', 1, 1, 0x0807) log('two colours') rows(4, 4)
 fillp() cls(0) print('A$3 A', 0, 0, 5) log('colour tag') rows(6, 2)
-)lua");
+)lua"));
     GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = game_lines(r);

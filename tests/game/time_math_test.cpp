@@ -320,7 +320,8 @@ TEST_F(GameTest, UrlIsOneArgumentToTheOpener) {
 
     // The stand-in records each call once it has started.
     std::vector<std::string> got;
-    for (int i = 0; i < 100 && got.size() < 2; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline && got.size() < 2) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         got = lines_of(read_file("opened.txt"));
     }

@@ -57,10 +57,11 @@ protected:
         return mixer().channels[channel].current != nullptr;
     }
 
-    // The device pulls frames: the mixer runs again within a few seconds.
+    // The device pulls frames: the mixer runs again, on a busy machine
+    // within 20 seconds.
     static bool device_pulls() {
         const double before = mix_time();
-        for (int i = 0; i < 300; ++i) {
+        for (const Uint64 end = SDL_GetTicks64() + 20000; SDL_GetTicks64() < end;) {
             SDL_Delay(10);
             if (mix_time() != before) return true;
         }
@@ -102,7 +103,7 @@ TEST_F(AudioOutput, ThePlayedSoundReachesTheOutputExactly) {
     for (int i = 0; i < 4000; ++i) samples.insert(samples.end(), {int16_t(i * 7 - 14000), int16_t(9000 - i * 3)});
     quiet_sfx(write("p.wav", wav_16(2, 48000, samples)), "p");
     ASSERT_EQ(play_sfx("p", 0), 0);
-    for (int i = 0; i < 500 && channel_playing(0); ++i) SDL_Delay(10);
+    for (const Uint64 end = SDL_GetTicks64() + 20000; SDL_GetTicks64() < end && channel_playing(0);) SDL_Delay(10);
     logged([] { shutdown_audio(); });
     const std::string raw = read_bytes(output);
     std::vector<int16_t> out(raw.size() / 2);

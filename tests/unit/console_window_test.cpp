@@ -33,7 +33,8 @@ protected:
     // Draws the input line while the cursor is surely lit (or surely dark):
     // well inside that half of the blink, and still there afterwards.
     int32_t draw_input(int64_t cursor, bool lit) {
-        for (int tries = 0; tries < 400; ++tries) {
+        // A busy machine may miss the window many times: try for 20 seconds.
+        for (const Uint64 end = SDL_GetTicks64() + 20000; SDL_GetTicks64() < end;) {
             const double before = math_posmod(get_time(), 0.5);
             const bool inside = lit ? before > 0.02 && before < 0.18 : before > 0.27 && before < 0.43;
             if (inside) {

@@ -22,7 +22,7 @@ protected:
     void SetUp() override {
         InputTest::SetUp();
         logged([] { time_init(); });
-        std::ifstream in(std::string(ZELTO_SOURCE_DIR) + "/examples/input/main.lua");
+        std::ifstream in(ZELTO_SOURCE_DIR "/examples/input/main.lua");
         std::stringstream script;
         script << in.rdbuf();
         ASSERT_FALSE(script.str().empty());

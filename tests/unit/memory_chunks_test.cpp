@@ -449,7 +449,9 @@ TEST_F(ChunkTest, SystemChunkByteZeroStaysOutOfPlacement) {
     uint32_t offset = 0;
     RegionCell* cell = request_region(4, "first_srf", &offset, true);
     ASSERT_NE(cell, nullptr);
-    if (names.empty()) EXPECT_EQ(offset, 1u);
+    if (names.empty()) {
+        EXPECT_EQ(offset, 1u);
+    }
     EXPECT_GT(offset, 0u);
     EXPECT_EQ(*cell, *pixel + offset);
     poke8(0, 7);

@@ -88,7 +88,7 @@ std::map<std::string, std::string> sandbox_globals() {
 class ReferenceDocTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const std::string text = read_text(std::string(ZELTO_SOURCE_DIR) + "/docs/reference.md");
+        const std::string text = read_text(ZELTO_SOURCE_DIR "/docs/reference.md");
         ASSERT_FALSE(text.empty()) << "docs/reference.md is missing";
         doc = read_reference(text);
         int index = 0;
