@@ -35,8 +35,9 @@ void PrintTo(const Reentry& c, std::ostream* out) { *out << c.name; }
 class CallbackReentry : public GameTest, public ::testing::WithParamInterface<Reentry> {
 protected:
     void write_game(const std::string& setup) {
-        write_main(std::string(counted_runs) + "function _update() end\nnewwin('w', 64, 64, 2)\n" + setup +
-                   "\nlog('ready')\n");
+        std::string main = counted_runs;
+        main.append("function _update() end\nnewwin('w', 64, 64, 2)\n").append(setup).append("\nlog('ready')\n");
+        write_main(main);
         write_packed_file("other.lua", "log('other runs') stop()\n");
     }
     void expect_action_done(const GameRun& r) {
