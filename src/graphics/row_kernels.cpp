@@ -233,6 +233,12 @@ void key_rows_words(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff
         key_row_words<mirrored, keyed>(dst, src, n, key);
 }
 
+// Keyed rows exactly 8 bytes wide, read forwards: one word a row.
+void key_rows8_words(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
+                     uint8_t key) {
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
+        key_word<uint64_t, false, true>(dst, src, 0, key, load_word<uint64_t>(dst));
+}
 
 #ifdef ZELTO_HAVE_AVX2_PATH
 
@@ -554,6 +560,16 @@ ZELTO_AVX2 void key_rows_avx2_as(uint8_t* dst, size_t dst_stride, const uint8_t*
     }
 }
 
+// The same with one compare and one byte blend a row.
+ZELTO_AVX2 void key_rows8_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
+                               uint8_t key) {
+    const __m128i keys = _mm_set1_epi8(char(key));
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_blendv_epi8(s, d, _mm_cmpeq_epi8(s, keys)));
+    }
+}
 
 // With AVX-512 a row is one masked store per 64 pixels: the bits are the
 // store's mask, and the mask keeps it inside the row whatever room is.
@@ -612,6 +628,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline voi
     _mm512_mask_storeu_epi8(dst + i, keyed ? _mm512_mask_cmpneq_epi8_mask(present, s, keys) : present, s);
 }
 
+// An 8-byte row is one compare into a mask and one masked store: the
+// destination is never read.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void key_rows8_avx512(uint8_t* dst, size_t dst_stride,
+                                                                         const uint8_t* src, ptrdiff_t src_stride,
+                                                                         int32_t rows, uint8_t key) {
+    const __m128i keys = _mm_set1_epi8(char(key));
+#pragma GCC unroll 8
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        _mm_mask_storeu_epi8(dst, _mm_mask_cmpneq_epi8_mask(0xFF, s, keys), s);
+    }
+}
+
 // Masked stores cost more than plain ones: rows narrower than a whole
 // 64-byte vector go the AVX2 way.
 template <bool mirrored, bool keyed>
@@ -659,6 +688,7 @@ struct RowKernels {
     void (*ink_under_glyphs)(const InkGlyph*, size_t, size_t, uint8_t) = ink_under_glyphs_portable;
     // By keyed × 2 + mirrored.
     std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_words<m, k>; });
+    KeyRows8Fn key_rows8 = key_rows8_words;
 };
 
 RowKernels choose_kernels(RowKernelLimit limit) {
@@ -673,6 +703,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.fill_rows = fill_word_rows_avx2;
         kernels.ink_under_bits = ink_under_bits_avx2;
         kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx2_as<m, k>; });
+        kernels.key_rows8 = key_rows8_avx2;
     }
     if (limit == RowKernelLimit::widest && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl")) {
@@ -683,6 +714,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.ink_under_word = ink_under_word_avx512;
         kernels.ink_under_glyphs = ink_under_glyphs_avx512;
         kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx512_as<m, k>; });
+        kernels.key_rows8 = key_rows8_avx512;
     }
 #else
     (void)limit;
@@ -731,5 +763,7 @@ void key_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src
 }
 
 KeyRowsFn key_rows_kernel(bool keyed, bool mirrored) { return kernels.key_rows[int(keyed) * 2 + int(mirrored)]; }
+
+KeyRows8Fn key_rows8_kernel() { return kernels.key_rows8; }
 
 void limit_row_kernels(RowKernelLimit limit) { kernels = choose_kernels(limit); }
