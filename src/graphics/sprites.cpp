@@ -178,9 +178,7 @@ void draw_sprite(uint32_t n, int32_t x, int32_t y) {
     const uint32_t columns = uint32_t(grid.columns);
     if (grid.cell_width == 8 && grid.cell_height == 8 && n < uint32_t(grid.count) && (columns & (columns - 1)) == 0) {
         const int64_t dx = int64_t(x) - s.camera_x, dy = int64_t(y) - s.camera_y;
-        // One unsigned compare per axis: dx from clip_x0 to clip_x1 − 7.
-        if (uint64_t(dx - s.clip_x0) <= uint64_t(int64_t(s.clip_x1) - 7 - s.clip_x0) &&
-            uint64_t(dy - s.clip_y0) <= uint64_t(int64_t(s.clip_y1) - 7 - s.clip_y0)) {
+        if (dx >= s.clip_x0 && dx + 7 <= s.clip_x1 && dy >= s.clip_y0 && dy + 7 <= s.clip_y1) {
             const int64_t sx = int64_t(n & (columns - 1)) * 8 + grid.x_offset;
             // n < count makes columns at least 1.
             const int64_t sy = int64_t(n >> __builtin_ctz(columns)) * 8 + grid.y_offset;

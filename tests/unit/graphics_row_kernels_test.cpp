@@ -211,6 +211,37 @@ TEST(RowKernels, KeyRowsMatchTheModel) {
     }
 }
 
+// The 8-pixel keyed kernel: every row count up to past a cell, sources
+// stepping down or up, keys of 0 and of other values (the bytes a vector
+// holds past the row's 8 must never be written), against the same model
+// as the general kernel.
+TEST(RowKernels, KeyRowsOfEightMatchTheModel) {
+    std::mt19937 rng(19);
+    constexpr int src_stride = 8 + 2 * guard;
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (const bool upwards : {false, true})
+            for (const int key : {0, 1, 0x80, 0xFF, -1})
+                for (int rows = 1; rows <= 10; ++rows) {
+                    const uint8_t k = key < 0 ? uint8_t(rng()) : uint8_t(key);
+                    std::vector<uint8_t> src = random_bytes(rng, size_t(src_stride * rows));
+                    for (uint8_t& b : src)
+                        if (rng() % 3 == 0) b = k;
+                    const int start = int(rng() % 32), dst_stride = 8 + start + int(rng() % 9);
+                    std::vector<uint8_t> got = random_bytes(rng, size_t(guard + dst_stride * rows + guard)),
+                                         want = got;
+                    auto row_start = [&](int r) { return src.data() + (upwards ? rows - 1 - r : r) * src_stride + guard; };
+                    key_rows8_kernel()(got.data() + guard + start, size_t(dst_stride), row_start(0),
+                                       upwards ? -src_stride : src_stride, rows, k);
+                    for (int r = 0; r < rows; ++r)
+                        for (int i = 0; i < 8; ++i)
+                            if (row_start(r)[i] != k) want[size_t(guard + r * dst_stride + start + i)] = row_start(r)[i];
+                    ASSERT_EQ(got, want) << rows << " rows, key " << int(k) << (upwards ? ", upwards" : "") << ", "
+                                         << form.name;
+                }
+    }
+}
+
 // Ink under a bitmap held in one word: rows up to 8 pixels wide at every
 // row length of bits, the rows' bits shifted out one after another.
 TEST(RowKernels, InkUnderWordMatchesTheModel) {
