@@ -142,16 +142,20 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     }
 }
 
-size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font) {
+size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int32_t line, const Font& font) {
     const PrintEffectState& effects = print_effect_state;
     const DrawState& s = *current_state();
     if (effects.drip >= 0 || effects.bg_on || effects.wave_on || s.fill_pattern != 0 || s.blend_changes) return i;
-    // Everything a glyph of the run reads but its own record, read once.
+    // Everything a glyph of the run reads but its own record, read once,
+    // and the pen kept in a local: a store through the caller's reference
+    // could alias any of it and would have it read again per glyph.
     const uint8_t ink = s.palette_map[s.color1];
     uint8_t* const pixels = surface_pixels(s.target);
     const int32_t stride = s.target->width;
     const uint8_t* const bits = font_bits(&font);
     const int32_t clip_x0 = s.clip_x0, clip_y0 = s.clip_y0, clip_x1 = s.clip_x1, clip_y1 = s.clip_y1;
+    const bool symbols = print_symbol_detail::enabled;
+    int32_t pen = pen_out;
     // Small glyphs wholly inside the clip, with a word of room on their
     // right, are gathered and handed to the row kernel together; any other
     // is drawn the usual way once those before it are written.
@@ -160,7 +164,7 @@ size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, in
     for (; i < text.size() && pen <= clip_x1; ++i) {
         const char16_t unit = text[i];
         if (unit >= 256 || unit == '\t' || unit == ' ' || !font.has_byte_glyph[unit] ||
-            print_symbol(unit) != PrintEffect::none)
+            (symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none))
             break;
         const Glyph& glyph = font.byte_glyphs[unit];
         const int32_t x = pen, gx = x + glyph.x_offset, gy = line + glyph.y_offset;
@@ -181,6 +185,7 @@ size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, in
         }
     }
     ink_under_glyphs(batch, batched, size_t(stride), ink);
+    pen_out = pen;
     return i;
 }
 
