@@ -598,16 +598,65 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_word_avx512(
         _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_glyphs_avx512(const InkGlyph* glyphs,
-                                                                                  size_t count, size_t stride,
-                                                                                  uint8_t ink) {
+// Glyphs side by side, each 8 pixels right of the one before (a line of a
+// font whose glyphs are 8 apart), are written together: each glyph's rows
+// spread one to a byte, the bytes of up to 8 glyphs transposed so that a
+// word holds one row of all of them, and that row written as one masked
+// store of up to 64 pixels. All use one ink, so the order in which
+// overlapping glyphs are written does not matter.
+#define ZELTO_GLYPH_STRIP __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+
+ZELTO_GLYPH_STRIP inline void ink_glyph_rows_avx512(const InkGlyph& g, size_t stride, __m128i inks) {
+    uint8_t* p = g.p;
+    uint64_t bitmap = g.bitmap;
+    const uint32_t w = g.w, row_bits = (1u << w) - 1;
+    for (uint32_t r = 0; r < g.h; ++r, p += stride, bitmap >>= w)
+        _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+}
+
+// How many glyphs from glyphs[0] on (at most 8, at most count) form a
+// strip: each 8 bytes right of the one before, at most 8 rows.
+inline size_t strip_length(const InkGlyph* glyphs, size_t count) {
+    size_t n = 0;
+    while (n < count && n < 8 && glyphs[n].h <= 8 && glyphs[n].p == glyphs[0].p + 8 * n) ++n;
+    return n;
+}
+
+ZELTO_GLYPH_STRIP void ink_under_glyphs_avx512(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
     const __m128i inks = _mm_set1_epi8(char(ink));
-    for (size_t k = 0; k < count; ++k) {
+    const __m512i wide_inks = _mm512_set1_epi8(char(ink));
+    // Byte 8r + k of the result is byte 8k + r of the spread rows.
+    alignas(64) static constexpr uint8_t transpose[64] = {
+        0, 8,  16, 24, 32, 40, 48, 56, 1, 9,  17, 25, 33, 41, 49, 57, 2, 10, 18, 26, 34, 42,
+        50, 58, 3, 11, 19, 27, 35, 43, 51, 59, 4, 12, 20, 28, 36, 44, 52, 60, 5, 13, 21, 29,
+        37, 45, 53, 61, 6, 14, 22, 30, 38, 46, 54, 62, 7, 15, 23, 31, 39, 47, 55, 63};
+    const __m512i order = _mm512_load_si512(transpose);
+    size_t k = 0;
+    while (k < count) {
+        const size_t n = strip_length(glyphs + k, count - k);
+        if (n < 2) {
+            ink_glyph_rows_avx512(glyphs[k], stride, inks);
+            ++k;
+            continue;
+        }
+        // Glyph j's row r becomes byte r of word j; rows past its height
+        // are clear. The words are put together in a register: a vector
+        // load of eight word stores just made would wait for all of them.
+        __m512i spread = _mm512_setzero_si512();
+        uint32_t rows = 0;
+        for (size_t j = 0; j < n; ++j) {
+            const InkGlyph& g = glyphs[k + j];
+            const uint32_t bits = g.w * g.h;
+            const uint64_t used = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
+            const uint64_t rows_of_j = _pdep_u64(g.bitmap & used, 0x0101010101010101ull * ((1u << g.w) - 1));
+            spread = _mm512_mask_set1_epi64(spread, __mmask8(1u << j), int64_t(rows_of_j));
+            rows = std::max(rows, g.h);
+        }
+        alignas(64) uint64_t row_masks[8];
+        _mm512_store_si512(row_masks, _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, spread));
         uint8_t* p = glyphs[k].p;
-        uint64_t bitmap = glyphs[k].bitmap;
-        const uint32_t w = glyphs[k].w, row_bits = (1u << w) - 1;
-        for (uint32_t r = 0; r < glyphs[k].h; ++r, p += stride, bitmap >>= w)
-            _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+        for (uint32_t r = 0; r < rows; ++r, p += stride) _mm512_mask_storeu_epi8(p, row_masks[r], wide_inks);
+        k += n;
     }
 }
 
@@ -706,7 +755,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.key_rows8 = key_rows8_avx2;
     }
     if (limit == RowKernelLimit::widest && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl")) {
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")) {
         kernels.lookup = lookup_bytes_vbmi;
         kernels.lookup_rows = lookup_rows_vbmi;
         kernels.convert = convert_indices_vbmi;

@@ -211,6 +211,41 @@ TEST(RowKernels, KeyRowsMatchTheModel) {
     }
 }
 
+// Lines of glyphs 8 pixels apart, as a font of 8-pixel cells prints them:
+// strips of every length up to past 8 glyphs, broken by a glyph out of
+// step, one taller than 8 rows, or one wider than its cell (overlapping
+// the next), each glyph's bits past its rows set, all against the model.
+TEST(RowKernels, InkUnderGlyphsInLinesMatchesTheModel) {
+    std::mt19937 rng(20);
+    constexpr int stride = 100, rows = 24;
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (int run = 0; run < 400; ++run) {
+            std::vector<uint8_t> got = random_bytes(rng, size_t(stride * rows + guard)), want = got;
+            std::vector<InkGlyph> glyphs;
+            size_t at = size_t(rng() % 4) * stride + rng() % 8;
+            for (int k = int(1 + rng() % 12); k > 0; --k) {
+                const int shape = int(rng() % 8);
+                // Mostly a cell of up to 8 × 8; now and then taller or wider.
+                uint32_t w = 1 + rng() % 8, h = 1 + rng() % 8;
+                if (shape == 0) {
+                    w = 1 + rng() % 6;
+                    h = 9 + rng() % (64 / w - 8);
+                }
+                if (at % stride + 8 > stride || at / stride + h > rows) break;
+                glyphs.push_back({got.data() + at, uint64_t(rng()) << 32 | rng(), w, h});
+                for (uint32_t r = 0; r < h; ++r)
+                    for (uint32_t i = 0; i < w; ++i)
+                        if ((glyphs.back().bitmap >> (r * w + i)) & 1) want[at + r * stride + i] = 0x3A;
+                // The next glyph: 8 to the right, or out of step now and then.
+                at += shape == 1 ? 8 + rng() % 3 - 1 : shape == 2 ? stride : 8;
+            }
+            ink_under_glyphs(glyphs.data(), glyphs.size(), stride, 0x3A);
+            ASSERT_EQ(got, want) << "run " << run << " of " << glyphs.size() << " glyphs, " << form.name;
+        }
+    }
+}
+
 // The 8-pixel keyed kernel: every row count up to past a cell, sources
 // stepping down or up, keys of 0 and of other values (the bytes a vector
 // holds past the row's 8 must never be written), against the same model
