@@ -640,20 +640,32 @@ ZELTO_GLYPH_STRIP void ink_under_glyphs_avx512(const InkGlyph* glyphs, size_t co
             continue;
         }
         // Glyph j's row r becomes byte r of word j; rows past its height
-        // are clear. The words are put together in a register: a vector
-        // load of eight word stores just made would wait for all of them.
-        __m512i spread = _mm512_setzero_si512();
+        // are clear. The words go to the vector in registers, not through
+        // memory: a vector load of word stores just made waits for them.
+        uint64_t words[8];
         uint32_t rows = 0;
-        for (size_t j = 0; j < n; ++j) {
+#pragma GCC unroll 8
+        for (size_t j = 0; j < 8; ++j) {
+            words[j] = 0;
+            if (j >= n) continue;
             const InkGlyph& g = glyphs[k + j];
             const uint32_t bits = g.w * g.h;
             const uint64_t used = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
-            const uint64_t rows_of_j = _pdep_u64(g.bitmap & used, 0x0101010101010101ull * ((1u << g.w) - 1));
-            spread = _mm512_mask_set1_epi64(spread, __mmask8(1u << j), int64_t(rows_of_j));
+            words[j] = _pdep_u64(g.bitmap & used, 0x0101010101010101ull * ((1u << g.w) - 1));
             rows = std::max(rows, g.h);
         }
-        alignas(64) uint64_t row_masks[8];
-        _mm512_store_si512(row_masks, _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, spread));
+        const __m512i spread = _mm512_set_epi64(int64_t(words[7]), int64_t(words[6]), int64_t(words[5]),
+                                                int64_t(words[4]), int64_t(words[3]), int64_t(words[2]),
+                                                int64_t(words[1]), int64_t(words[0]));
+        // Word r of the transposed vector is row r's mask over all of them.
+        const __m512i masks = _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, spread);
+        uint64_t row_masks[8];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, masks, q);
+            row_masks[2 * q] = uint64_t(_mm_cvtsi128_si64(pair));
+            row_masks[2 * q + 1] = uint64_t(_mm_extract_epi64(pair, 1));
+        }
         uint8_t* p = glyphs[k].p;
         for (uint32_t r = 0; r < rows; ++r, p += stride) _mm512_mask_storeu_epi8(p, row_masks[r], wide_inks);
         k += n;

@@ -157,6 +157,10 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     const int32_t stride = s.target->width;
     const uint8_t* const bits = font_bits(&font);
     const int32_t clip_x0 = s.clip_x0, clip_y0 = s.clip_y0, clip_x1 = s.clip_x1, clip_y1 = s.clip_y1;
+    // A glyph at most 8 wide starting from clip_x0 to here has its whole
+    // word inside the clip and the target's row. Narrower glyphs nearer the
+    // right edge take the general path, which draws the same pixels.
+    const int32_t last_x = std::min(clip_x1 + 1, stride) - 8;
     const bool symbols = print_symbol_detail::enabled;
     int32_t pen = pen_out;
     // Small glyphs wholly inside the clip, with a word of room on their
@@ -171,12 +175,13 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
             break;
         const Glyph& glyph = font.byte_glyphs[unit];
         const int32_t x = pen, gx = x + glyph.x_offset, gy = line + glyph.y_offset;
-        const uint32_t bytes = glyph_byte_count(glyph);
+        const uint32_t w = glyph.w, h = glyph.h;
         pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
-        if (bytes <= 8 && glyph.w <= 8 && gx >= clip_x0 && gy >= clip_y0 && gx + glyph.w <= clip_x1 + 1 &&
-            gy + glyph.h <= clip_y1 + 1 && gx + 8 <= stride) {
+        if (w <= 8 && w * h <= 64 && gx >= clip_x0 && gx <= last_x && gy >= clip_y0 &&
+            gy + int32_t(h) <= clip_y1 + 1) {
+            const uint32_t bytes = (w * h + 7) / 8;
             batch[batched++] = {pixels + size_t(gy) * size_t(stride) + gx, bitmap_word(bits + glyph.offset, bytes),
-                                glyph.w, glyph.h};
+                                w, h};
             if (batched == std::size(batch)) {
                 ink_under_glyphs(batch, batched, size_t(stride), ink);
                 batched = 0;
