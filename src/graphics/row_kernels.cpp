@@ -659,12 +659,14 @@ ZELTO_GLYPH_STRIP void ink_under_glyphs_avx512(const InkGlyph* glyphs, size_t co
                                                 int64_t(words[1]), int64_t(words[0]));
         // Word r of the transposed vector is row r's mask over all of them.
         const __m512i masks = _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, spread);
+        const __m128i pairs[4] = {_mm512_maskz_extracti32x4_epi32(0xF, masks, 0),
+                                  _mm512_maskz_extracti32x4_epi32(0xF, masks, 1),
+                                  _mm512_maskz_extracti32x4_epi32(0xF, masks, 2),
+                                  _mm512_maskz_extracti32x4_epi32(0xF, masks, 3)};
         uint64_t row_masks[8];
-#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            const __m128i pair = _mm512_maskz_extracti32x4_epi32(0xF, masks, q);
-            row_masks[2 * q] = uint64_t(_mm_cvtsi128_si64(pair));
-            row_masks[2 * q + 1] = uint64_t(_mm_extract_epi64(pair, 1));
+            row_masks[2 * q] = uint64_t(_mm_cvtsi128_si64(pairs[q]));
+            row_masks[2 * q + 1] = uint64_t(_mm_extract_epi64(pairs[q], 1));
         }
         uint8_t* p = glyphs[k].p;
         for (uint32_t r = 0; r < rows; ++r, p += stride) _mm512_mask_storeu_epi8(p, row_masks[r], wide_inks);
