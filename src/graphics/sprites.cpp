@@ -172,8 +172,9 @@ void draw_sprite(uint32_t n, int32_t x, int32_t y) {
         return;
     }
     // The commonest sprite, an 8 × 8 cell of a power-of-two grid wholly
-    // inside the clip and the sheet, drawn with one keyed index: nothing
-    // to cut, and the row kernel is the last call (a jump, no frame).
+    // inside the clip and the sheet, drawn by the row kernel (one keyed
+    // index or none): nothing to cut, and the kernel is the last call (a
+    // jump, no frame).
     const SpriteGrid& grid = s.sprite_grid;
     const uint32_t columns = uint32_t(grid.columns);
     if (grid.cell_width == 8 && grid.cell_height == 8 && n < uint32_t(grid.count) && (columns & (columns - 1)) == 0) {
@@ -185,9 +186,14 @@ void draw_sprite(uint32_t n, int32_t x, int32_t y) {
             // A blit to be built first takes the general path, so this one
             // calls nothing before the kernel.
             const SpriteBlit* b = kept_sprite_blit();
-            if (sx >= 0 && sy >= 0 && sx + 8 <= sheet->width && sy + 8 <= sheet->height && b && b->key_rows8) {
-                b->key_rows8(b->target + dy * b->target_width + dx, size_t(b->target_width),
-                             b->sheet + sy * b->sheet_width + sx, b->sheet_width, 8, b->key);
+            if (sx >= 0 && sy >= 0 && sx + 8 <= sheet->width && sy + 8 <= sheet->height && b && b->key_rows) {
+                uint8_t* dst = b->target + dy * b->target_width + dx;
+                const uint8_t* src = b->sheet + sy * b->sheet_width + sx;
+                if (b->key_rows8) {
+                    b->key_rows8(dst, size_t(b->target_width), src, b->sheet_width, 8, b->key);
+                } else {
+                    b->key_rows(dst, size_t(b->target_width), src, b->sheet_width, 8, 8, b->key);
+                }
                 return;
             }
         }
