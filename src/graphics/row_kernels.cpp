@@ -649,9 +649,9 @@ ZELTO_GLYPH_STRIP void ink_under_glyphs_avx512(const InkGlyph* glyphs, size_t co
             words[j] = 0;
             if (j >= n) continue;
             const InkGlyph& g = glyphs[k + j];
-            const uint32_t bits = g.w * g.h;
-            const uint64_t used = bits >= 64 ? ~uint64_t(0) : (uint64_t(1) << bits) - 1;
-            words[j] = _pdep_u64(g.bitmap & used, 0x0101010101010101ull * ((1u << g.w) - 1));
+            // The low w bits of each of the first h bytes take the bitmap's
+            // first w × h bits, row after row.
+            words[j] = _pdep_u64(g.bitmap, _bzhi_u64(0x0101010101010101ull * ((1u << g.w) - 1), 8 * g.h));
             rows = std::max(rows, g.h);
         }
         const __m512i spread = _mm512_set_epi64(int64_t(words[7]), int64_t(words[6]), int64_t(words[5]),
