@@ -82,22 +82,15 @@ extern Built built;
 // Builds the blit for the current state into built and returns it.
 const SpriteBlit& build_sprite_blit();
 
-// The blit of the last draw, its addresses taken afresh, while it still
-// fits the current state (same ink version, blend table and sheet-is-target
-// relation); null when it must be built again. Needs a target and a sheet.
-__attribute__((always_inline)) inline const SpriteBlit* kept_sprite_blit() {
-    const DrawState& s = *current_state();
+// The blit of the last draw while its routines still fit the state s
+// (same ink version, blend table and sheet-is-target relation), else null.
+// Its addresses are those of the last draw: a caller takes them afresh.
+__attribute__((always_inline)) inline SpriteBlit* fitting_sprite_blit(const DrawState& s) {
     sprite_blit_detail::Built& built = sprite_blit_detail::built;
     if (!built.valid || built.ink_version != s.ink_version ||
         built.blend != (s.blend_changes ? s.blend_table : nullptr) || built.apart != (s.spritesheet != s.target))
         return nullptr;
-    // Chunks move when they grow: the addresses are taken afresh.
-    SpriteBlit& b = built.blit;
-    b.target = surface_pixels(s.target);
-    b.target_width = s.target->width;
-    b.sheet = surface_pixels(s.spritesheet);
-    b.sheet_width = s.spritesheet->width;
-    return &b;
+    return &built.blit;
 }
 
 // For the current draw state, its target and its spritesheet (both must
@@ -106,8 +99,15 @@ __attribute__((always_inline)) inline const SpriteBlit* kept_sprite_blit() {
 // sprite starts here, and most reuse the routines of the one before. The
 // blit stays valid until the next one begins.
 __attribute__((always_inline)) inline const SpriteBlit& begin_sprite_blit() {
-    if (const SpriteBlit* kept = kept_sprite_blit()) return *kept;
-    return build_sprite_blit();
+    const DrawState& s = *current_state();
+    SpriteBlit* b = fitting_sprite_blit(s);
+    if (!b) return build_sprite_blit();
+    // Chunks move when they grow: the addresses are taken afresh.
+    b->target = surface_pixels(s.target);
+    b->target_width = s.target->width;
+    b->sheet = surface_pixels(s.spritesheet);
+    b->sheet_width = s.spritesheet->width;
+    return *b;
 }
 
 #if defined(__SSE2__)

@@ -184,15 +184,18 @@ void draw_sprite(uint32_t n, int32_t x, int32_t y) {
             // n < count makes columns at least 1.
             const int64_t sy = int64_t(n >> __builtin_ctz(columns)) * 8 + grid.y_offset;
             // A blit to be built first takes the general path, so this one
-            // calls nothing before the kernel.
-            const SpriteBlit* b = kept_sprite_blit();
-            if (sx >= 0 && sy >= 0 && sx + 8 <= sheet->width && sy + 8 <= sheet->height && b && b->key_rows) {
-                uint8_t* dst = b->target + dy * b->target_width + dx;
-                const uint8_t* src = b->sheet + sy * b->sheet_width + sx;
+            // calls nothing before the kernel; only its routines are used,
+            // the addresses are taken here.
+            const SpriteBlit* b = fitting_sprite_blit(s);
+            const int64_t sheet_width = sheet->width;
+            if (sx >= 0 && sy >= 0 && sx + 8 <= sheet_width && sy + 8 <= sheet->height && b && b->key_rows) {
+                const size_t target_width = size_t(s.target->width);
+                uint8_t* dst = surface_pixels(s.target) + dy * int64_t(target_width) + dx;
+                const uint8_t* src = surface_pixels(sheet) + sy * sheet_width + sx;
                 if (b->key_rows8) {
-                    b->key_rows8(dst, size_t(b->target_width), src, b->sheet_width, 8, b->key);
+                    b->key_rows8(dst, target_width, src, sheet_width, 8, b->key);
                 } else {
-                    b->key_rows(dst, size_t(b->target_width), src, b->sheet_width, 8, 8, b->key);
+                    b->key_rows(dst, target_width, src, sheet_width, 8, 8, b->key);
                 }
                 return;
             }
