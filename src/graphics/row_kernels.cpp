@@ -233,6 +233,12 @@ void key_rows_words(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff
         key_row_words<mirrored, keyed>(dst, src, n, key);
 }
 
+// Keyed rows exactly 8 bytes wide, read forwards: one word a row.
+void key_rows8_words(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
+                     uint8_t key) {
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
+        key_word<uint64_t, false, true>(dst, src, 0, key, load_word<uint64_t>(dst));
+}
 
 #ifdef ZELTO_HAVE_AVX2_PATH
 
@@ -556,6 +562,16 @@ ZELTO_AVX2 void key_rows_avx2_as(uint8_t* dst, size_t dst_stride, const uint8_t*
     }
 }
 
+// The same with one compare and one byte blend a row.
+ZELTO_AVX2 void key_rows8_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
+                               uint8_t key) {
+    const __m128i keys = _mm_set1_epi8(char(key));
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_blendv_epi8(s, d, _mm_cmpeq_epi8(s, keys)));
+    }
+}
 
 // With AVX-512 a row is one masked store per 64 pixels: the bits are the
 // store's mask, and the mask keeps it inside the row whatever room is.
@@ -584,16 +600,79 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_word_avx512(
         _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
 }
 
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void ink_under_glyphs_avx512(const InkGlyph* glyphs,
-                                                                                  size_t count, size_t stride,
-                                                                                  uint8_t ink) {
+// Glyphs side by side, each 8 pixels right of the one before (a line of a
+// font whose glyphs are 8 apart), are written together: each glyph's rows
+// spread one to a byte, the bytes of up to 8 glyphs transposed so that a
+// word holds one row of all of them, and that row written as one masked
+// store of up to 64 pixels. All use one ink, so the order in which
+// overlapping glyphs are written does not matter.
+#define ZELTO_GLYPH_STRIP __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi2")))
+
+ZELTO_GLYPH_STRIP inline void ink_glyph_rows_avx512(const InkGlyph& g, size_t stride, __m128i inks) {
+    uint8_t* p = g.p;
+    uint64_t bitmap = g.bitmap;
+    const uint32_t w = g.w, row_bits = (1u << w) - 1;
+    for (uint32_t r = 0; r < g.h; ++r, p += stride, bitmap >>= w)
+        _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+}
+
+// How many glyphs from glyphs[0] on (at most 8, at most count) form a
+// strip: each 8 bytes right of the one before, at most 8 rows.
+inline size_t strip_length(const InkGlyph* glyphs, size_t count) {
+    size_t n = 0;
+    while (n < count && n < 8 && glyphs[n].h <= 8 && glyphs[n].p == glyphs[0].p + 8 * n) ++n;
+    return n;
+}
+
+ZELTO_GLYPH_STRIP void ink_under_glyphs_avx512(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
     const __m128i inks = _mm_set1_epi8(char(ink));
-    for (size_t k = 0; k < count; ++k) {
+    const __m512i wide_inks = _mm512_set1_epi8(char(ink));
+    // Byte 8r + k of the result is byte 8k + r of the spread rows.
+    alignas(64) static constexpr uint8_t transpose[64] = {
+        0, 8,  16, 24, 32, 40, 48, 56, 1, 9,  17, 25, 33, 41, 49, 57, 2, 10, 18, 26, 34, 42,
+        50, 58, 3, 11, 19, 27, 35, 43, 51, 59, 4, 12, 20, 28, 36, 44, 52, 60, 5, 13, 21, 29,
+        37, 45, 53, 61, 6, 14, 22, 30, 38, 46, 54, 62, 7, 15, 23, 31, 39, 47, 55, 63};
+    const __m512i order = _mm512_load_si512(transpose);
+    size_t k = 0;
+    while (k < count) {
+        const size_t n = strip_length(glyphs + k, count - k);
+        if (n < 2) {
+            ink_glyph_rows_avx512(glyphs[k], stride, inks);
+            ++k;
+            continue;
+        }
+        // Glyph j's row r becomes byte r of word j; rows past its height
+        // are clear. The words go to the vector in registers, not through
+        // memory: a vector load of word stores just made waits for them.
+        uint64_t words[8];
+        uint32_t rows = 0;
+#pragma GCC unroll 8
+        for (size_t j = 0; j < 8; ++j) {
+            words[j] = 0;
+            if (j >= n) continue;
+            const InkGlyph& g = glyphs[k + j];
+            // The low w bits of each of the first h bytes take the bitmap's
+            // first w × h bits, row after row.
+            words[j] = _pdep_u64(g.bitmap, _bzhi_u64(0x0101010101010101ull * ((1u << g.w) - 1), 8 * g.h));
+            rows = std::max(rows, g.h);
+        }
+        const __m512i spread = _mm512_set_epi64(int64_t(words[7]), int64_t(words[6]), int64_t(words[5]),
+                                                int64_t(words[4]), int64_t(words[3]), int64_t(words[2]),
+                                                int64_t(words[1]), int64_t(words[0]));
+        // Word r of the transposed vector is row r's mask over all of them.
+        const __m512i masks = _mm512_maskz_permutexvar_epi8(~__mmask64(0), order, spread);
+        const __m128i pairs[4] = {_mm512_maskz_extracti32x4_epi32(0xF, masks, 0),
+                                  _mm512_maskz_extracti32x4_epi32(0xF, masks, 1),
+                                  _mm512_maskz_extracti32x4_epi32(0xF, masks, 2),
+                                  _mm512_maskz_extracti32x4_epi32(0xF, masks, 3)};
+        uint64_t row_masks[8];
+        for (int q = 0; q < 4; ++q) {
+            row_masks[2 * q] = uint64_t(_mm_cvtsi128_si64(pairs[q]));
+            row_masks[2 * q + 1] = uint64_t(_mm_extract_epi64(pairs[q], 1));
+        }
         uint8_t* p = glyphs[k].p;
-        uint64_t bitmap = glyphs[k].bitmap;
-        const uint32_t w = glyphs[k].w, row_bits = (1u << w) - 1;
-        for (uint32_t r = 0; r < glyphs[k].h; ++r, p += stride, bitmap >>= w)
-            _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
+        for (uint32_t r = 0; r < rows; ++r, p += stride) _mm512_mask_storeu_epi8(p, row_masks[r], wide_inks);
+        k += n;
     }
 }
 
@@ -612,6 +691,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"), always_inline)) inline voi
         s = _mm512_maskz_loadu_epi8(present, src + i);
     }
     _mm512_mask_storeu_epi8(dst + i, keyed ? _mm512_mask_cmpneq_epi8_mask(present, s, keys) : present, s);
+}
+
+// An 8-byte row is one compare into a mask and one masked store: the
+// destination is never read.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void key_rows8_avx512(uint8_t* dst, size_t dst_stride,
+                                                                         const uint8_t* src, ptrdiff_t src_stride,
+                                                                         int32_t rows, uint8_t key) {
+    const __m128i keys = _mm_set1_epi8(char(key));
+#pragma GCC unroll 8
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
+        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+        _mm_mask_storeu_epi8(dst, _mm_mask_cmpneq_epi8_mask(0xFF, s, keys), s);
+    }
 }
 
 // Masked stores cost more than plain ones: rows narrower than a whole
@@ -661,6 +753,7 @@ struct RowKernels {
     void (*ink_under_glyphs)(const InkGlyph*, size_t, size_t, uint8_t) = ink_under_glyphs_portable;
     // By keyed × 2 + mirrored.
     std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_words<m, k>; });
+    KeyRows8Fn key_rows8 = key_rows8_words;
 };
 
 RowKernels choose_kernels(RowKernelLimit limit) {
@@ -675,9 +768,10 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.fill_rows = fill_word_rows_avx2;
         kernels.ink_under_bits = ink_under_bits_avx2;
         kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx2_as<m, k>; });
+        kernels.key_rows8 = key_rows8_avx2;
     }
     if (limit == RowKernelLimit::widest && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl")) {
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")) {
         kernels.lookup = lookup_bytes_vbmi;
         kernels.lookup_rows = lookup_rows_vbmi;
         kernels.convert = convert_indices_vbmi;
@@ -685,6 +779,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.ink_under_word = ink_under_word_avx512;
         kernels.ink_under_glyphs = ink_under_glyphs_avx512;
         kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx512_as<m, k>; });
+        kernels.key_rows8 = key_rows8_avx512;
     }
 #else
     (void)limit;
@@ -733,5 +828,7 @@ void key_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src
 }
 
 KeyRowsFn key_rows_kernel(bool keyed, bool mirrored) { return kernels.key_rows[int(keyed) * 2 + int(mirrored)]; }
+
+KeyRows8Fn key_rows8_kernel() { return kernels.key_rows8; }
 
 void limit_row_kernels(RowKernelLimit limit) { kernels = choose_kernels(limit); }

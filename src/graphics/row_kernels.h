@@ -66,6 +66,11 @@ void key_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src
 using KeyRowsFn = void (*)(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
                            int32_t rows, uint8_t key);
 KeyRowsFn key_rows_kernel(bool keyed, bool mirrored);
+// The keyed, forward kernel for rows exactly 8 bytes wide (an 8 × 8 cell,
+// the commonest sprite): no width to dispatch on.
+using KeyRows8Fn = void (*)(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
+                            uint8_t key);
+KeyRows8Fn key_rows8_kernel();
 
 // Which kernels run: the widest the processor has (the default), none wider
 // than AVX2, or the portable ones everywhere. Tests force each in turn, so

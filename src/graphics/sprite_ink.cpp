@@ -126,6 +126,7 @@ const SpriteBlit& build_sprite_blit() {
         const bool keyed = !b.ink->identity;
         b.key_rows = key_rows_kernel(keyed, false);
         b.key_rows_mirrored = key_rows_kernel(keyed, true);
+        b.key_rows8 = keyed ? key_rows8_kernel() : nullptr;
         b.key = keyed ? uint8_t(b.ink->single_key) : 0;
         b.keyed = keyed;
     } else {

@@ -58,6 +58,7 @@ struct SpriteBlit {
     // called straight away.
     KeyRowsFn key_rows = nullptr;
     KeyRowsFn key_rows_mirrored = nullptr;
+    KeyRows8Fn key_rows8 = nullptr;  // keyed rows 8 pixels wide, read forwards; null unless keyed
     uint8_t key = 0;
     bool keyed = false;  // false: nothing is skipped
 };
@@ -81,24 +82,32 @@ extern Built built;
 // Builds the blit for the current state into built and returns it.
 const SpriteBlit& build_sprite_blit();
 
+// The blit of the last draw while its routines still fit the state s
+// (same ink version, blend table and sheet-is-target relation), else null.
+// Its addresses are those of the last draw: a caller takes them afresh.
+__attribute__((always_inline)) inline SpriteBlit* fitting_sprite_blit(const DrawState& s) {
+    sprite_blit_detail::Built& built = sprite_blit_detail::built;
+    if (!built.valid || built.ink_version != s.ink_version ||
+        built.blend != (s.blend_changes ? s.blend_table : nullptr) || built.apart != (s.spritesheet != s.target))
+        return nullptr;
+    return &built.blit;
+}
+
 // For the current draw state, its target and its spritesheet (both must
 // exist). Where the sheet is also the target, rows are never copied whole:
 // pixels are read and written one after another, in order. Inline: every
 // sprite starts here, and most reuse the routines of the one before. The
 // blit stays valid until the next one begins.
-inline const SpriteBlit& begin_sprite_blit() {
+__attribute__((always_inline)) inline const SpriteBlit& begin_sprite_blit() {
     const DrawState& s = *current_state();
-    sprite_blit_detail::Built& built = sprite_blit_detail::built;
-    if (!built.valid || built.ink_version != s.ink_version ||
-        built.blend != (s.blend_changes ? s.blend_table : nullptr) || built.apart != (s.spritesheet != s.target))
-        return build_sprite_blit();
+    SpriteBlit* b = fitting_sprite_blit(s);
+    if (!b) return build_sprite_blit();
     // Chunks move when they grow: the addresses are taken afresh.
-    SpriteBlit& b = built.blit;
-    b.target = surface_pixels(s.target);
-    b.target_width = s.target->width;
-    b.sheet = surface_pixels(s.spritesheet);
-    b.sheet_width = s.spritesheet->width;
-    return b;
+    b->target = surface_pixels(s.target);
+    b->target_width = s.target->width;
+    b->sheet = surface_pixels(s.spritesheet);
+    b->sheet_width = s.spritesheet->width;
+    return *b;
 }
 
 #if defined(__SSE2__)
@@ -146,6 +155,10 @@ __attribute__((always_inline)) inline void blit_sprite_block(const SpriteBlit& b
         uint8_t* dst = b.target + dy * b.target_width + dx;
         const uint8_t* src = b.sheet + sy * b.sheet_width + sx;
         const ptrdiff_t src_stride = flip_y ? -b.sheet_width : b.sheet_width;
+        if (b.key_rows8 && !flip_x && n == 8) {
+            b.key_rows8(dst, size_t(b.target_width), src, src_stride, int32_t(rows), b.key);
+            return;
+        }
 #if defined(__SSE2__)
         if (b.keyed && !flip_x && n >= 8 && n <= 16) {
             key_narrow_rows(dst, size_t(b.target_width), src, src_stride, int32_t(n), int32_t(rows), b.key);

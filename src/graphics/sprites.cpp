@@ -104,9 +104,11 @@ void set_sfillp_entry(uint8_t colour, uint16_t pattern, uint16_t colours) {
 namespace {
 
 // Cell n drawn pw × ph pixels large (the cell's size times the sizes
-// given, truncated) from (x, y) in the caller's coordinates.
-inline void draw_cells(const DrawState& s, uint32_t n, int32_t x, int32_t y, int64_t pw, int64_t ph, bool flip_x,
-                       bool flip_y) {
+// given, truncated) from (x, y) in the caller's coordinates. Inlined into
+// each caller with its flips fixed: a plain spr is mostly this setup.
+template <bool flip_x, bool flip_y>
+__attribute__((always_inline)) inline void draw_cells(const DrawState& s, uint32_t n, int32_t x, int32_t y, int64_t pw,
+                                                      int64_t ph) {
     const SpriteGrid& grid = s.sprite_grid;
     if (n >= uint32_t(grid.count)) return;
     int64_t dx = int64_t(x) - s.camera_x, dy = int64_t(y) - s.camera_y;
@@ -154,13 +156,52 @@ inline void draw_cells(const DrawState& s, uint32_t n, int32_t x, int32_t y, int
 
 }  // namespace
 
+namespace {
+
+__attribute__((noinline)) void draw_cell_clipped(const DrawState& s, uint32_t n, int32_t x, int32_t y) {
+    draw_cells<false, false>(s, n, x, y, s.sprite_grid.cell_width, s.sprite_grid.cell_height);
+}
+
+}  // namespace
+
 void draw_sprite(uint32_t n, int32_t x, int32_t y) {
     const DrawState& s = *current_state();
-    if (!s.spritesheet) {
+    const Surface* sheet = s.spritesheet;
+    if (!sheet) {
         log_warning(no_sheet);
         return;
     }
-    draw_cells(s, n, x, y, s.sprite_grid.cell_width, s.sprite_grid.cell_height, false, false);
+    // The commonest sprite, an 8 × 8 cell of a power-of-two grid wholly
+    // inside the clip and the sheet, drawn by the row kernel (one keyed
+    // index or none): nothing to cut, and the kernel is the last call (a
+    // jump, no frame).
+    const SpriteGrid& grid = s.sprite_grid;
+    const uint32_t columns = uint32_t(grid.columns);
+    if (grid.cell_width == 8 && grid.cell_height == 8 && n < uint32_t(grid.count) && (columns & (columns - 1)) == 0) {
+        const int64_t dx = int64_t(x) - s.camera_x, dy = int64_t(y) - s.camera_y;
+        if (dx >= s.clip_x0 && dx + 7 <= s.clip_x1 && dy >= s.clip_y0 && dy + 7 <= s.clip_y1) {
+            const int64_t sx = int64_t(n & (columns - 1)) * 8 + grid.x_offset;
+            // n < count makes columns at least 1.
+            const int64_t sy = int64_t(n >> __builtin_ctz(columns)) * 8 + grid.y_offset;
+            // A blit to be built first takes the general path, so this one
+            // calls nothing before the kernel; only its routines are used,
+            // the addresses are taken here.
+            const SpriteBlit* b = fitting_sprite_blit(s);
+            const int64_t sheet_width = sheet->width;
+            if (sx >= 0 && sy >= 0 && sx + 8 <= sheet_width && sy + 8 <= sheet->height && b && b->key_rows) {
+                const size_t target_width = size_t(s.target->width);
+                uint8_t* dst = surface_pixels(s.target) + dy * int64_t(target_width) + dx;
+                const uint8_t* src = surface_pixels(sheet) + sy * sheet_width + sx;
+                if (b->key_rows8) {
+                    b->key_rows8(dst, target_width, src, sheet_width, 8, b->key);
+                } else {
+                    b->key_rows(dst, target_width, src, sheet_width, 8, 8, b->key);
+                }
+                return;
+            }
+        }
+    }
+    draw_cell_clipped(s, n, x, y);
 }
 
 void draw_sprite_ext(uint32_t n, int32_t x, int32_t y, double w, double h, bool flip_x, bool flip_y) {
@@ -171,8 +212,18 @@ void draw_sprite_ext(uint32_t n, int32_t x, int32_t y, double w, double h, bool 
     }
     if (!(w > 0) || !(h > 0)) return;
     const SpriteGrid& grid = s.sprite_grid;
-    draw_cells(s, n, x, y, trunc_saturated(grid.cell_width * w), trunc_saturated(grid.cell_height * h), flip_x,
-               flip_y);
+    const int64_t pw = trunc_saturated(grid.cell_width * w), ph = trunc_saturated(grid.cell_height * h);
+    if (flip_x) {
+        if (flip_y) {
+            draw_cells<true, true>(s, n, x, y, pw, ph);
+        } else {
+            draw_cells<true, false>(s, n, x, y, pw, ph);
+        }
+    } else if (flip_y) {
+        draw_cells<false, true>(s, n, x, y, pw, ph);
+    } else {
+        draw_cells<false, false>(s, n, x, y, pw, ph);
+    }
 }
 
 void draw_sheet_part(int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy) {

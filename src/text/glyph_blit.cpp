@@ -142,16 +142,27 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     }
 }
 
-size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font) {
-    const PrintEffectState& effects = print_effect_state;
-    const DrawState& s = *current_state();
-    if (effects.drip >= 0 || effects.bg_on || effects.wave_on || s.fill_pattern != 0 || s.blend_changes) return i;
-    // Everything a glyph of the run reads but its own record, read once.
+namespace {
+
+// The loop of draw_plain_glyph_run; clamped: the pen is kept within ±2^30
+// at each step, which a run that cannot reach the bounds does without.
+template <bool clamped>
+size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int32_t line, const Font& font,
+                       const DrawState& s) {
+    // Everything a glyph of the run reads but its own record, read once,
+    // and the pen kept in a local: a store through the caller's reference
+    // could alias any of it and would have it read again per glyph.
     const uint8_t ink = s.palette_map[s.color1];
     uint8_t* const pixels = surface_pixels(s.target);
     const int32_t stride = s.target->width;
     const uint8_t* const bits = font_bits(&font);
     const int32_t clip_x0 = s.clip_x0, clip_y0 = s.clip_y0, clip_x1 = s.clip_x1, clip_y1 = s.clip_y1;
+    // A glyph at most 8 wide starting from clip_x0 to here has its whole
+    // word inside the clip and the target's row. Narrower glyphs nearer the
+    // right edge take the general path, which draws the same pixels.
+    const int32_t last_x = std::min(clip_x1 + 1, stride) - 8;
+    const bool symbols = print_symbol_detail::enabled;
+    int32_t pen = pen_out;
     // Small glyphs wholly inside the clip, with a word of room on their
     // right, are gathered and handed to the row kernel together; any other
     // is drawn the usual way once those before it are written.
@@ -159,17 +170,18 @@ size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, in
     size_t batched = 0;
     for (; i < text.size() && pen <= clip_x1; ++i) {
         const char16_t unit = text[i];
-        if (unit >= 256 || unit == '\t' || unit == ' ' || !font.has_byte_glyph[unit] ||
-            print_symbol(unit) != PrintEffect::none)
+        if (unit >= 256 || !font.has_byte_glyph[unit] || unit == '\t' || unit == ' ' ||
+            (symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none))
             break;
         const Glyph& glyph = font.byte_glyphs[unit];
         const int32_t x = pen, gx = x + glyph.x_offset, gy = line + glyph.y_offset;
-        const uint32_t bytes = glyph_byte_count(glyph);
-        pen = pen_add(pen, glyph.advance);
-        if (bytes <= 8 && glyph.w <= 8 && gx >= clip_x0 && gy >= clip_y0 && gx + glyph.w <= clip_x1 + 1 &&
-            gy + glyph.h <= clip_y1 + 1 && gx + 8 <= stride) {
+        const uint32_t w = glyph.w, h = glyph.h;
+        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
+        if (w <= 8 && w * h <= 64 && gx >= clip_x0 && gx <= last_x && gy >= clip_y0 &&
+            gy + int32_t(h) <= clip_y1 + 1) {
+            const uint32_t bytes = (w * h + 7) / 8;
             batch[batched++] = {pixels + size_t(gy) * size_t(stride) + gx, bitmap_word(bits + glyph.offset, bytes),
-                                glyph.w, glyph.h};
+                                w, h};
             if (batched == std::size(batch)) {
                 ink_under_glyphs(batch, batched, size_t(stride), ink);
                 batched = 0;
@@ -181,7 +193,22 @@ size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, in
         }
     }
     ink_under_glyphs(batch, batched, size_t(stride), ink);
+    pen_out = pen;
     return i;
+}
+
+}  // namespace
+
+size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font) {
+    const PrintEffectState& effects = print_effect_state;
+    const DrawState& s = *current_state();
+    if (effects.drip >= 0 || effects.bg_on || effects.wave_on || s.fill_pattern != 0 || s.blend_changes) return i;
+    // An advance is at most 128 either way: a pen within ±2^29 moves less
+    // than 2^29 over fewer than 2^22 glyphs, and never reaches ±2^30.
+    constexpr int32_t safe = int32_t(1) << 29;
+    if (pen >= -safe && pen <= safe && text.size() - i < (size_t(1) << 22))
+        return plain_glyph_run<false>(text, i, pen, line, font, s);
+    return plain_glyph_run<true>(text, i, pen, line, font, s);
 }
 
 void fill_bg_rect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -211,6 +212,84 @@ TEST(RowKernels, KeyRowsMatchTheModel) {
     }
 }
 
+// Runs of glyphs that place puts into a target of rows × stride random
+// bytes, each run written in one call in every kernel form, against the
+// model: each set bit of a glyph's w × h bitmap becomes the ink.
+void check_glyph_runs(uint32_t seed, int stride, int rows, int runs, uint8_t ink,
+                      const std::function<void(std::mt19937&, uint8_t*, std::vector<InkGlyph>&)>& place) {
+    std::mt19937 rng(seed);
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (int run = 0; run < runs; ++run) {
+            std::vector<uint8_t> got = random_bytes(rng, size_t(stride * rows + guard));
+            std::vector<InkGlyph> glyphs;
+            place(rng, got.data(), glyphs);
+            std::vector<uint8_t> want = got;
+            for (const InkGlyph& g : glyphs)
+                for (uint32_t r = 0; r < g.h; ++r)
+                    for (uint32_t i = 0; i < g.w; ++i)
+                        if ((g.bitmap >> (r * g.w + i)) & 1) want[size_t(g.p - got.data()) + r * stride + i] = ink;
+            ink_under_glyphs(glyphs.data(), glyphs.size(), size_t(stride), ink);
+            ASSERT_EQ(got, want) << "run " << run << " of " << glyphs.size() << " glyphs, " << form.name;
+        }
+    }
+}
+
+// Lines of glyphs 8 pixels apart, as a font of 8-pixel cells prints them:
+// strips of every length up to past 8 glyphs, broken by a glyph out of
+// step, one taller than 8 rows, or one wider than its cell (overlapping
+// the next), each glyph's bits past its rows set, all against the model.
+TEST(RowKernels, InkUnderGlyphsInLinesMatchesTheModel) {
+    constexpr int stride = 100, rows = 24;
+    check_glyph_runs(20, stride, rows, 400, 0x3A, [](std::mt19937& rng, uint8_t* target, std::vector<InkGlyph>& glyphs) {
+        size_t at = size_t(rng() % 4) * stride + rng() % 8;
+        for (int k = int(1 + rng() % 12); k > 0; --k) {
+            const int shape = int(rng() % 8);
+            // Mostly a cell of up to 8 × 8; now and then taller or wider.
+            uint32_t w = 1 + rng() % 8, h = 1 + rng() % 8;
+            if (shape == 0) {
+                w = 1 + rng() % 6;
+                h = 9 + rng() % (64 / w - 8);
+            }
+            if (at % stride + 8 > stride || at / stride + h > rows) break;
+            glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), w, h});
+            // The next glyph: 8 to the right, or out of step now and then.
+            at += shape == 1 ? 8 + rng() % 3 - 1 : shape == 2 ? stride : 8;
+        }
+    });
+}
+
+// The 8-pixel keyed kernel: every row count up to past a cell, sources
+// stepping down or up, keys of 0 and of other values (the bytes a vector
+// holds past the row's 8 must never be written), against the same model
+// as the general kernel.
+TEST(RowKernels, KeyRowsOfEightMatchTheModel) {
+    std::mt19937 rng(19);
+    constexpr int src_stride = 8 + 2 * guard;
+    for (const KernelsLimit& form : limits) {
+        const Kernels kernels(form.limit);
+        for (const bool upwards : {false, true})
+            for (const int key : {0, 1, 0x80, 0xFF, -1})
+                for (int rows = 1; rows <= 10; ++rows) {
+                    const uint8_t k = key < 0 ? uint8_t(rng()) : uint8_t(key);
+                    std::vector<uint8_t> src = random_bytes(rng, size_t(src_stride * rows));
+                    for (uint8_t& b : src)
+                        if (rng() % 3 == 0) b = k;
+                    const int start = int(rng() % 32), dst_stride = 8 + start + int(rng() % 9);
+                    std::vector<uint8_t> got = random_bytes(rng, size_t(guard + dst_stride * rows + guard)),
+                                         want = got;
+                    auto row_start = [&](int r) { return src.data() + (upwards ? rows - 1 - r : r) * src_stride + guard; };
+                    key_rows8_kernel()(got.data() + guard + start, size_t(dst_stride), row_start(0),
+                                       upwards ? -src_stride : src_stride, rows, k);
+                    for (int r = 0; r < rows; ++r)
+                        for (int i = 0; i < 8; ++i)
+                            if (row_start(r)[i] != k) want[size_t(guard + r * dst_stride + start + i)] = row_start(r)[i];
+                    ASSERT_EQ(got, want) << rows << " rows, key " << int(k) << (upwards ? ", upwards" : "") << ", "
+                                         << form.name;
+                }
+    }
+}
+
 // Ink under a bitmap held in one word: rows up to 8 pixels wide at every
 // row length of bits, the rows' bits shifted out one after another.
 TEST(RowKernels, InkUnderWordMatchesTheModel) {
@@ -237,23 +316,12 @@ TEST(RowKernels, InkUnderWordMatchesTheModel) {
 // A run of glyphs in one call: each written like ink_under_word, some
 // overlapping others.
 TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
-    std::mt19937 rng(18);
     constexpr int stride = 40, rows = 12;
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
-        for (int run = 0; run < 200; ++run) {
-            std::vector<uint8_t> got = random_bytes(rng, size_t(stride * rows + guard)), want = got;
-            std::vector<InkGlyph> glyphs;
-            for (int k = int(rng() % 6); k > 0; --k) {
-                const uint32_t w = 1 + rng() % 8, h = 1 + rng() % std::min<uint32_t>(8, 64 / w);
-                const size_t at = size_t(rng() % uint32_t(rows - int(h) + 1)) * stride + rng() % (stride - 8 + 1);
-                glyphs.push_back({got.data() + at, uint64_t(rng()) << 32 | rng(), w, h});
-                for (uint32_t r = 0; r < h; ++r)
-                    for (uint32_t i = 0; i < w; ++i)
-                        if ((glyphs.back().bitmap >> (r * w + i)) & 1) want[at + r * stride + i] = 0xC5;
-            }
-            ink_under_glyphs(glyphs.data(), glyphs.size(), stride, 0xC5);
-            ASSERT_EQ(got, want) << "run " << run << " of " << glyphs.size() << " glyphs, " << form.name;
+    check_glyph_runs(18, stride, rows, 200, 0xC5, [](std::mt19937& rng, uint8_t* target, std::vector<InkGlyph>& glyphs) {
+        for (int k = int(rng() % 6); k > 0; --k) {
+            const uint32_t w = 1 + rng() % 8, h = 1 + rng() % std::min<uint32_t>(8, 64 / w);
+            const size_t at = size_t(rng() % uint32_t(rows - int(h) + 1)) * stride + rng() % (stride - 8 + 1);
+            glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), w, h});
         }
-    }
+    });
 }

@@ -747,6 +747,88 @@ TEST_F(SpriteTest, DrawsMatchTheWordAtATimeForm) {
     reset_clip();
 }
 
+TEST_F(SpriteTest, EightByEightCellsAtEveryPlaceMatchTheWordAtATimeForm) {
+    // spr of one 8 × 8 cell goes straight to the row kernel when the cell
+    // lies wholly inside the clip and the sheet: every position across each
+    // clip edge, under grids whose cells run past the sheet's edges or
+    // start before it, with the camera moved, for inks that take that way
+    // and inks that must not, in every row-kernel form.
+    struct Grid {
+        const char* what;
+        int32_t x_offset, y_offset, columns;
+    };
+    const Grid grids[] = {{"the sheet's own", 0, 0, -1},       {"three columns", 0, 0, 3},
+                          {"cells past the right and bottom", 20, 12, 2}, {"cells before the sheet", -3, -5, 4}};
+    struct Clip {
+        int32_t x, y, w, h;
+    };
+    const Clip clips[] = {{0, 0, target_w, target_h}, {5, 9, 20, 13}, {30, 2, 8, 8}, {12, 40, 7, 30}};
+    struct Ink {
+        const char* what;
+        std::function<void()> set;
+    };
+    const Ink inks[] = {{"index 0 transparent", [] {}},
+                        {"another index transparent", [] {
+                             set_palt(0, 0);
+                             set_palt(sheet_colour(3, 2), 1);
+                         }},
+                        {"nothing transparent", [] { set_palt(0, 0); }},
+                        {"two indices transparent", [] { set_palt(sheet_colour(1, 1), 1); }},
+                        {"mapped", [] { set_pal_entry(sheet_colour(2, 3), 5, false); }}};
+    const RowKernelLimit limits[] = {RowKernelLimit::widest, RowKernelLimit::avx2, RowKernelLimit::portable};
+    struct Restore {
+        ~Restore() { limit_row_kernels(RowKernelLimit::widest); }
+    } restore;
+    std::mt19937 rng(38);
+    std::vector<uint8_t> before(size_t(target_w) * target_h);
+    for (const RowKernelLimit limit : limits) {
+        limit_row_kernels(limit);
+        for (const Ink& ink : inks) {
+            random_ink(rng, 0, false, 0, 0);
+            set_palt(0, 1);
+            ink.set();
+            for (const Grid& grid : grids) {
+                set_sprite_grid(grid.x_offset, grid.y_offset, 8, 8, grid.columns);
+                for (const Clip& clip : clips) {
+                    set_camera(int(rng() % 7) - 3, int(rng() % 7) - 3);
+                    set_clip(clip.x, clip.y, clip.w, clip.h, false);
+                    const DrawState& st = *current_state();
+                    for (int32_t dx = st.clip_x0 - 9; dx <= st.clip_x1 + 2; ++dx) {
+                        const int32_t dy = st.clip_y0 - 9 + int32_t(rng() % uint32_t(st.clip_y1 - st.clip_y0 + 12));
+                        const uint32_t n = rng() % 14;
+                        const int32_t x = dx + st.camera_x, y = dy + st.camera_y;
+                        for (uint8_t& b : before) b = uint8_t(rng());
+                        std::memcpy(surface_pixels(canvas), before.data(), before.size());
+                        reference_sprites::draw_sprite(n, x, y);
+                        const auto want = picture();
+                        std::memcpy(surface_pixels(canvas), before.data(), before.size());
+                        draw_sprite(n, x, y);
+                        ASSERT_EQ(diff(picture(), want), "") << ink.what << ", " << grid.what << " grid, cell " << n
+                                                             << " at " << x << "," << y << ", clip " << clip.x << ","
+                                                             << clip.y << ", kernel limit " << int(limit);
+                    }
+                }
+            }
+        }
+    }
+    reset_camera();
+    reset_clip();
+    // A cell drawn onto its own sheet, overlapping where it is read from,
+    // never takes the row kernel: each pixel reads what the ones before it
+    // wrote.
+    set_sprite_grid(0, 0, 8, 8, -1);
+    set_palt(0, 1);
+    target(sheet);
+    uint8_t* const pixels = surface_pixels(sheet);
+    const std::vector<uint8_t> sheet_before(pixels, pixels + sheet_w * sheet_h);
+    reference_sprites::draw_sprite(1, 3, 2);
+    const std::vector<uint8_t> want(pixels, pixels + sheet_w * sheet_h);
+    std::memcpy(pixels, sheet_before.data(), sheet_before.size());
+    draw_sprite(1, 3, 2);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + sheet_w * sheet_h), want);
+    EXPECT_NE(want, sheet_before);
+}
+
 class RotatedSpriteTest : public SpriteTest {
 protected:
     void SetUp() override {
