@@ -144,55 +144,90 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
 
 namespace {
 
+// What every glyph of a run shares, read once from the state and the font.
+struct RunGeometry {
+    const Glyph* glyphs;  // the font's byte table
+    const uint8_t* bits;  // the font's glyph bits
+    uint8_t* pixels;      // the target's pixels
+    size_t stride;
+    int32_t clip_x0, clip_x1;
+    // A glyph at most 8 wide starting from clip_x0 to last_x has its whole
+    // word inside the clip and the target's row.
+    int32_t last_x;
+    // The clip's rows as a glyph's y offset on this line: from `above` to
+    // before `below`.
+    int32_t above, below;
+    int32_t line;
+};
+
+// Gathers the glyphs of text[i, end) into the batch from the pen on, up to
+// its size, while they are small and wholly inside the clip with a word of
+// room on their right and the pen has not passed the clip. Returns how
+// many; i and the pen move past them. A loop without calls of its own, so
+// the run's geometry stays in registers.
+template <bool clamped>
+__attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, const char16_t* text, size_t& i_io, size_t end,
+                                               int32_t& pen_io, InkGlyph* batch, size_t capacity) {
+    const RunGeometry geometry = g;
+    size_t i = i_io, batched = 0;
+    int32_t pen = pen_io;
+    for (; i < end && pen <= geometry.clip_x1 && batched < capacity; ++i) {
+        const Glyph& glyph = geometry.glyphs[text[i]];
+        const int32_t gx = pen + glyph.x_offset;
+        const uint32_t w = glyph.w, h = glyph.h;
+        if (!(w <= 8 && w * h <= 64 && gx >= geometry.clip_x0 && gx <= geometry.last_x &&
+              glyph.y_offset >= geometry.above && glyph.y_offset + int32_t(h) <= geometry.below))
+            break;
+        batch[batched++] = {geometry.pixels + size_t(geometry.line + glyph.y_offset) * geometry.stride + gx,
+                            bitmap_word(geometry.bits + glyph.offset, (w * h + 7) / 8), w, h};
+        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
+    }
+    i_io = i;
+    pen_io = pen;
+    return batched;
+}
+
 // The loop of draw_plain_glyph_run; clamped: the pen is kept within ±2^30
 // at each step, which a run that cannot reach the bounds does without.
 template <bool clamped>
 size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int32_t line, const Font& font,
                        const DrawState& s) {
-    // Everything a glyph of the run reads but its own record, read once,
-    // and the pen kept in a local: a store through the caller's reference
-    // could alias any of it and would have it read again per glyph.
+    RunGeometry geometry;
+    geometry.glyphs = font.byte_glyphs;
+    geometry.bits = font_bits(&font);
+    geometry.pixels = surface_pixels(s.target);
+    geometry.stride = size_t(s.target->width);
+    geometry.clip_x0 = s.clip_x0;
+    geometry.clip_x1 = s.clip_x1;
+    // Narrower glyphs nearer the right edge than last_x take the general
+    // path, which draws the same pixels.
+    geometry.last_x = std::min(s.clip_x1 + 1, s.target->width) - 8;
+    geometry.above = s.clip_y0 - line;
+    geometry.below = s.clip_y1 + 1 - line;
+    geometry.line = line;
     const uint8_t ink = s.palette_map[s.color1];
-    uint8_t* const pixels = surface_pixels(s.target);
-    const int32_t stride = s.target->width;
-    const uint8_t* const bits = font_bits(&font);
-    const int32_t clip_x0 = s.clip_x0, clip_y0 = s.clip_y0, clip_x1 = s.clip_x1, clip_y1 = s.clip_y1;
-    // A glyph at most 8 wide starting from clip_x0 to here has its whole
-    // word inside the clip and the target's row. Narrower glyphs nearer the
-    // right edge take the general path, which draws the same pixels.
-    const int32_t last_x = std::min(clip_x1 + 1, stride) - 8;
     const bool symbols = print_symbol_detail::enabled;
-    int32_t pen = pen_out;
-    // Small glyphs wholly inside the clip, with a word of room on their
-    // right, are gathered and handed to the row kernel together; any other
-    // is drawn the usual way once those before it are written.
-    InkGlyph batch[64];
-    size_t batched = 0;
-    for (; i < text.size() && pen <= clip_x1; ++i) {
-        const char16_t unit = text[i];
+    // The run's characters are found first, in a loop of their own.
+    size_t end = i;
+    for (; end < text.size(); ++end) {
+        const char16_t unit = text[end];
         if (unit >= 256 || !font.has_byte_glyph[unit] || unit == '\t' || unit == ' ' ||
             (symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none))
             break;
-        const Glyph& glyph = font.byte_glyphs[unit];
-        const int32_t x = pen, gx = x + glyph.x_offset, gy = line + glyph.y_offset;
-        const uint32_t w = glyph.w, h = glyph.h;
-        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
-        if (w <= 8 && w * h <= 64 && gx >= clip_x0 && gx <= last_x && gy >= clip_y0 &&
-            gy + int32_t(h) <= clip_y1 + 1) {
-            const uint32_t bytes = (w * h + 7) / 8;
-            batch[batched++] = {pixels + size_t(gy) * size_t(stride) + gx, bitmap_word(bits + glyph.offset, bytes),
-                                w, h};
-            if (batched == std::size(batch)) {
-                ink_under_glyphs(batch, batched, size_t(stride), ink);
-                batched = 0;
-            }
-        } else {
-            ink_under_glyphs(batch, batched, size_t(stride), ink);
-            batched = 0;
-            draw_glyph(glyph, font, x, line);
+    }
+    // Small glyphs go to the row kernel together; any other is drawn the
+    // usual way once those before it are written.
+    int32_t pen = pen_out;
+    InkGlyph batch[64];
+    while (i < end && pen <= geometry.clip_x1) {
+        const size_t batched = gather_glyphs<clamped>(geometry, text.data(), i, end, pen, batch, std::size(batch));
+        ink_under_glyphs(batch, batched, geometry.stride, ink);
+        if (i < end && pen <= geometry.clip_x1 && batched < std::size(batch)) {
+            const Glyph& glyph = font.byte_glyphs[text[i++]];
+            draw_glyph(glyph, font, pen, line);
+            pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
         }
     }
-    ink_under_glyphs(batch, batched, size_t(stride), ink);
     pen_out = pen;
     return i;
 }

@@ -87,12 +87,16 @@ int32_t plain_char_width(char16_t unit, const Font* font) {
     return glyph ? glyph->advance : font->space_width;
 }
 
-int32_t print_text(std::u16string text, int32_t x, int32_t y) {
+int32_t print_text(std::u16string_view text, int32_t x, int32_t y) {
     const Font* font = nullptr;
     int32_t pen = 0, line = 0;
     if (!start_pen(x, y, font, pen, line) || text.empty()) return x;
     const DrawState& s = *current_state();
     if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + text_width(text));
+    // A tag may insert into the text (the button's label): it gets a copy
+    // of its own the first time, which the view then follows.
+    std::u16string edited;
+    bool copied = false;
     size_t i = 0;
     while (i < text.size()) {
         // Runs of plain glyphs go together; anything else one at a time.
@@ -109,7 +113,10 @@ int32_t print_text(std::u16string text, int32_t x, int32_t y) {
                 print_plain_char(unit, pen, line, font);  // a doubled symbol prints once
                 i += 2;
             } else {
-                i = apply_print_effect(effect, text, i + 1, pen, line, font);
+                if (!copied) edited.assign(text);
+                copied = true;
+                i = apply_print_effect(effect, edited, i + 1, pen, line, font);
+                text = edited;
             }
         } else {
             print_plain_char(unit, pen, line, font);
@@ -121,9 +128,9 @@ int32_t print_text(std::u16string text, int32_t x, int32_t y) {
     return to_int32(int64_t(pen) + s.camera_x);
 }
 
-int32_t print_text_col(std::u16string text, int32_t x, int32_t y, uint16_t colors) {
+int32_t print_text_col(std::u16string_view text, int32_t x, int32_t y, uint16_t colors) {
     set_colors_packed(colors);
-    return print_text(std::move(text), x, y);
+    return print_text(text, x, y);
 }
 
 int32_t text_width(std::u16string_view text) {

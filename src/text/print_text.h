@@ -16,9 +16,9 @@ struct Glyph;
 
 // Returns the x where the next character would go. An error without a
 // current font ("Attempt to draw text but no font is set."), which returns x.
-int32_t print_text(std::u16string text, int32_t x, int32_t y);
+int32_t print_text(std::u16string_view text, int32_t x, int32_t y);
 // Sets colours 1 and 2 from the packed value (kept after the call) first.
-int32_t print_text_col(std::u16string text, int32_t x, int32_t y, uint16_t colors);
+int32_t print_text_col(std::u16string_view text, int32_t x, int32_t y, uint16_t colors);
 
 // Draws a glyph of `font` with its pen at (x, y) in target coordinates
 // (camera subtracted, the font's dy added), through the print effect state:

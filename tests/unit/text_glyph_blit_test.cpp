@@ -244,4 +244,56 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
     reset_clip();
 }
 
+TEST_F(GlyphBlitTest, LongRunsMatchCharacterByCharacter) {
+    // Runs longer than the blitter gathers at once, on a target wide enough
+    // to keep them inside the clip, broken now and then by a glyph that
+    // takes the general path (the clip's edges, the pattern) or by a space:
+    // the same pictures as one character at a time.
+    std::mt19937 rng(61);
+    constexpr int wide_w = 1400, wide_h = 24;
+    Surface* wide = make("wide", wide_w, wide_h);
+    target(wide);
+    EXPECT_EQ(make_font("tiny", tiny_font_table), "tiny");
+    const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (const auto& [limit, limit_name] : kernel_limits) {
+        const KernelsLimit kernels(limit);
+        for (int k = 0; k < 120; ++k) {
+            const char* name = (const char*[]){"thin", "big", "tiny", "console"}[rng() % 4];
+            quietly([&] { select_font(name); });
+            const Font* font = current_font();
+            ASSERT_NE(font, nullptr) << name;
+            std::u16string text;
+            for (int n = 60 + int(rng() % 300); n > 0; --n)
+                text += rng() % 90 == 0 ? u' ' : alphabet[rng() % alphabet.size()];
+            const int32_t x = int32_t(rng() % 40) - 20, y = int32_t(rng() % (wide_h + 8)) - 8;
+            reset_pal();
+            set_colors(uint8_t(1 + rng() % 255), 0);
+            set_fill_pattern(0, false);
+            if (rng() % 2) {
+                set_clip(int(rng() % 50), int(rng() % 8), 200 + int(rng() % (wide_w - 200)), 8 + int(rng() % 16),
+                         false);
+            } else {
+                reset_clip();
+            }
+            std::vector<uint8_t> before(size_t(wide_w) * wide_h);
+            for (uint8_t& b : before) b = uint8_t(rng());
+            std::memcpy(surface_pixels(wide), before.data(), before.size());
+            print_text(text, x, y);
+            const std::vector<uint8_t> got(surface_pixels(wide), surface_pixels(wide) + before.size());
+            std::memcpy(surface_pixels(wide), before.data(), before.size());
+            int32_t pen = x;
+            const int32_t line = y + font->dy;
+            const DrawState& st = *current_state();
+            const bool culled = line + font->top > st.clip_y1 || line + font->bottom < st.clip_y0;
+            for (const char16_t unit : culled ? std::u16string() : text) {
+                print_plain_char(unit, pen, line, font);
+                if (pen > st.clip_x1) break;
+            }
+            ASSERT_EQ(got, std::vector<uint8_t>(surface_pixels(wide), surface_pixels(wide) + before.size()))
+                << limit_name << " kernels, font " << name << ", case " << k << " at " << x << "," << y;
+        }
+    }
+    reset_clip();
+}
+
 }  // namespace

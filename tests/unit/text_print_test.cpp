@@ -2,6 +2,7 @@
 // placement, camera, clipping and culling, the replacement glyph, fallbacks,
 // fill patterns and blending, and the print effects with their parsing.
 #include "graphics/sprites.h"
+#include "text/hooks.h"
 #include "text/print_text.h"
 #include "text_fixture.h"
 
@@ -129,6 +130,24 @@ TEST_F(PrintTest, ColourAndMoveTags) {
     EXPECT_EQ(rows(s), (Rows{".......11...", ".......11...", "11..........", "11.........."}));
     EXPECT_EQ(text_width(u"A\"4,-2 A"), 10) << "the move counts in the width";
     EXPECT_EQ(print_text_col(u"$3,A", 0, 0, 1), 0) << "after a comma the word is a second argument";
+}
+
+TEST_F(PrintTest, ButtonTagsPrintTheirLabelsWhereTheyStand) {
+    // The label goes into the printed text after the tag, the caller's text
+    // stays as it was, and a second tag still finds the rest of the text
+    // after the first label (a long one moves the text's storage).
+    Surface* s = canvas(60, 3);
+    set_button_label_provider([](const std::string& name, int32_t, int32_t, int32_t, bool) {
+        return name == "long" ? std::u16string(20, u'B') : std::u16string(u"AB");
+    });
+    const std::u16string text = u"C%jump A%long C";
+    const int32_t tagged_end = print_text_col(text, 0, 0, 1);
+    const Rows tagged = rows(s);
+    std::memset(surface_pixels(s), 0, 180);
+    EXPECT_EQ(tagged_end, print_text_col(u"CABA" + std::u16string(20, u'B') + u"C", 0, 0, 1));
+    set_button_label_provider(nullptr);
+    EXPECT_EQ(tagged, rows(s));
+    EXPECT_EQ(text, u"C%jump A%long C");
 }
 
 TEST_F(PrintTest, TheSixthCommaEndsATagInPrintingAndMeasuring) {
