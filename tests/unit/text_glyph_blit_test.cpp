@@ -190,6 +190,33 @@ TEST_F(GlyphBlitTest, EveryGlyphMatchesThePerPixelBlitter) {
     reset_print_effect_state();
 }
 
+// Prints the text over a random picture, then draws it over the same
+// picture one character at a time, as print did before runs (a text wholly
+// outside the clip by the font's extent is not drawn): the pictures must
+// be the same.
+void expect_print_as_characters(Surface* target, std::mt19937& rng, const std::u16string& text, int32_t x,
+                                int32_t y) {
+    const size_t size = size_t(target->width) * size_t(target->height);
+    uint8_t* const pixels = surface_pixels(target);
+    std::vector<uint8_t> before(size);
+    for (uint8_t& b : before) b = uint8_t(rng());
+    std::memcpy(pixels, before.data(), size);
+    print_text(text, x, y);
+    const std::vector<uint8_t> printed(pixels, pixels + size);
+    std::memcpy(pixels, before.data(), size);
+    const Font* font = current_font();
+    const DrawState& st = *current_state();
+    int32_t pen = x - st.camera_x;
+    const int32_t line = y - st.camera_y + font->dy;
+    const bool culled = line + font->top > st.clip_y1 || line + font->bottom < st.clip_y0 || pen > st.clip_x1 ||
+                        int64_t(pen) + int64_t(font->max_width) * int64_t(text.size()) < st.clip_x0;
+    for (const char16_t unit : culled ? std::u16string() : text) {
+        print_plain_char(unit, pen, line, font);
+        if (pen > st.clip_x1) break;
+    }
+    ASSERT_EQ(printed, std::vector<uint8_t>(pixels, pixels + size));
+}
+
 TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
     // print draws runs of plain glyphs together: the same texts drawn one
     // character at a time (the pen stopping past the clip's right edge) must
@@ -218,26 +245,8 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
             } else {
                 reset_clip();
             }
-            std::vector<uint8_t> before(size_t(canvas_w) * canvas_h);
-            for (uint8_t& b : before) b = uint8_t(rng());
-            std::memcpy(surface_pixels(canvas), before.data(), before.size());
-            print_text(text, x, y);
-            const auto got = picture();
-            std::memcpy(surface_pixels(canvas), before.data(), before.size());
-            // One character at a time, as print did before runs; a text
-            // wholly outside the clip by the font's extent is not drawn.
-            int32_t pen = x - camera_x;
-            const int32_t line = y - camera_y + font->dy;
-            const DrawState& st = *current_state();
-            const bool culled = line + font->top > st.clip_y1 || line + font->bottom < st.clip_y0 ||
-                                pen > st.clip_x1 ||
-                                int64_t(pen) + int64_t(font->max_width) * int64_t(text.size()) < st.clip_x0;
-            for (const char16_t unit : culled ? std::u16string() : text) {
-                print_plain_char(unit, pen, line, font);
-                if (pen > current_state()->clip_x1) break;
-            }
-            ASSERT_EQ(got, picture()) << limit_name << " kernels, font " << name << ", case " << k << " at " << x
-                                      << "," << y;
+            ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(canvas, rng, text, x, y))
+                << limit_name << " kernels, font " << name << ", case " << k << " at " << x << "," << y;
         }
     }
     reset_camera();
@@ -247,18 +256,19 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
 TEST_F(GlyphBlitTest, LongRunsMatchCharacterByCharacter) {
     // Runs longer than the blitter gathers at once, on a target wide enough
     // to keep them inside the clip, broken now and then by a glyph that
-    // takes the general path (the clip's edges, the pattern) or by a space:
-    // the same pictures as one character at a time.
+    // takes the general path (at the clip's edges) or by a space: the same
+    // pictures as one character at a time.
     std::mt19937 rng(61);
     constexpr int wide_w = 1400, wide_h = 24;
     Surface* wide = make("wide", wide_w, wide_h);
     target(wide);
     EXPECT_EQ(make_font("tiny", tiny_font_table), "tiny");
     const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const char* const fonts[] = {"thin", "big", "tiny", "console"};
     for (const auto& [limit, limit_name] : kernel_limits) {
         const KernelsLimit kernels(limit);
         for (int k = 0; k < 120; ++k) {
-            const char* name = (const char*[]){"thin", "big", "tiny", "console"}[rng() % 4];
+            const char* name = fonts[rng() % std::size(fonts)];
             quietly([&] { select_font(name); });
             const Font* font = current_font();
             ASSERT_NE(font, nullptr) << name;
@@ -275,21 +285,7 @@ TEST_F(GlyphBlitTest, LongRunsMatchCharacterByCharacter) {
             } else {
                 reset_clip();
             }
-            std::vector<uint8_t> before(size_t(wide_w) * wide_h);
-            for (uint8_t& b : before) b = uint8_t(rng());
-            std::memcpy(surface_pixels(wide), before.data(), before.size());
-            print_text(text, x, y);
-            const std::vector<uint8_t> got(surface_pixels(wide), surface_pixels(wide) + before.size());
-            std::memcpy(surface_pixels(wide), before.data(), before.size());
-            int32_t pen = x;
-            const int32_t line = y + font->dy;
-            const DrawState& st = *current_state();
-            const bool culled = line + font->top > st.clip_y1 || line + font->bottom < st.clip_y0;
-            for (const char16_t unit : culled ? std::u16string() : text) {
-                print_plain_char(unit, pen, line, font);
-                if (pen > st.clip_x1) break;
-            }
-            ASSERT_EQ(got, std::vector<uint8_t>(surface_pixels(wide), surface_pixels(wide) + before.size()))
+            ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(wide, rng, text, x, y))
                 << limit_name << " kernels, font " << name << ", case " << k << " at " << x << "," << y;
         }
     }
