@@ -246,6 +246,14 @@ GameRun GameTest::run_on_xvfb(const std::vector<std::string>& launcher, double t
     command_prefix.insert(command_prefix.end(), launcher.begin(), launcher.end());
     std::vector<std::pair<std::string, std::string>> settings = {{"SDL_VIDEODRIVER", "x11"},
                                                                  {"LIBGL_ALWAYS_SOFTWARE", "1"}};
+#ifdef ZELTO_SANITIZED
+    // llvmpipe's JIT keeps thread-local data in a block the C library takes
+    // from malloc. When that block starts 16 bytes past a page boundary,
+    // this LeakSanitizer mistakes the allocator's chunk header for the C
+    // library's own TLS header, scans from address 0x122c at exit and dies
+    // ("Tracer caught signal 11"). softpipe draws the same without LLVM.
+    settings.emplace_back("GALLIUM_DRIVER", "softpipe");
+#endif
     settings.insert(settings.end(), env.begin(), env.end());
     GameRun result = run(time_limit_seconds, settings, args);
     command_prefix.clear();
