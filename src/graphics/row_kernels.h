@@ -45,7 +45,8 @@ void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, ui
                     uint8_t ink);
 
 // A glyph for ink_under_glyphs: w × h pixels from p (w at most 8), its
-// bitmap in one word, row after row.
+// bitmap in one word, row after row; bits past the first w × h are not
+// used, whatever they hold.
 struct InkGlyph {
     uint8_t* p;
     uint64_t bitmap;

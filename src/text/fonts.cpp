@@ -84,9 +84,21 @@ Font* registered(const char* name) { return find_registered_font(name); }
 
 bool Font::add_glyph(uint16_t code, const Glyph& glyph) {
     if (!glyphs.emplace(code, glyph).second) return false;
+    bits_end = std::max(bits_end, glyph.offset + glyph_byte_count(glyph));
     if (code < 256) {
         byte_glyphs[code] = glyph;
         has_byte_glyph[code] = 1;
+        if (code != ' ' && code != '\t' && glyph.w <= 8 && glyph.w * glyph.h <= 64) {
+            small_byte_glyph[code] = 1;
+            SmallGlyphBounds& b = small_bounds;
+            const int32_t bottom = glyph.y_offset + glyph.h;
+            b.min_x = b.any ? std::min<int32_t>(b.min_x, glyph.x_offset) : glyph.x_offset;
+            b.max_x = b.any ? std::max<int32_t>(b.max_x, glyph.x_offset) : glyph.x_offset;
+            b.min_y = b.any ? std::min<int32_t>(b.min_y, glyph.y_offset) : glyph.y_offset;
+            b.max_bottom = b.any ? std::max(b.max_bottom, bottom) : bottom;
+            b.forward = b.forward && glyph.advance >= 0;
+            b.any = true;
+        }
     }
     return true;
 }

@@ -33,6 +33,15 @@ struct Glyph {
 
 inline uint32_t glyph_byte_count(const Glyph& glyph) { return (uint32_t(glyph.w) * glyph.h + 7) / 8; }
 
+// Where the small byte glyphs (see Font) can fall around the pen and the
+// line, over all of them.
+struct SmallGlyphBounds {
+    bool any = false;
+    int32_t min_x = 0, max_x = 0;       // x offsets
+    int32_t min_y = 0, max_bottom = 0;  // y offset; y offset + height
+    bool forward = true;                // no advance below zero
+};
+
 struct Font {
     std::string name;
     uint8_t space_width = 0;  // advance of space, tab and characters without glyph
@@ -50,6 +59,14 @@ struct Font {
     // looks most characters up here without hashing.
     Glyph byte_glyphs[256] = {};
     uint8_t has_byte_glyph[256] = {};
+    // Byte glyphs at most 8 wide and 64 bits, not space or tab: printing
+    // writes these a word a row, and a line whose pen and rows keep every
+    // one of them inside the clip needs no test of each.
+    uint8_t small_byte_glyph[256] = {};
+    SmallGlyphBounds small_bounds;
+    // How far into the region the glyphs' bits reach: a word read that ends
+    // there stays among them.
+    uint32_t bits_end = 0;
 
     // Adds a glyph under a 16-bit code; a code already present keeps its
     // first glyph. Returns whether it was added.

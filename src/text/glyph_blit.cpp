@@ -33,7 +33,8 @@ struct GlyphBlit {
 inline bool bit_at(const uint8_t* bits, uint32_t index) { return (bits[index >> 3] >> (index & 7)) & 1; }
 
 // The glyph's first bytes (at most 8) as one word, byte 0 lowest; bytes
-// past them are not read.
+// past them are not read. Without a loop or a call, so that the loops
+// gathering glyphs keep their values in registers.
 inline uint64_t bitmap_word(const uint8_t* bits, uint32_t bytes) {
     if (bytes >= 4) {
         // Two 4-byte reads, the second ending at the last byte.
@@ -42,9 +43,11 @@ inline uint64_t bitmap_word(const uint8_t* bits, uint32_t bytes) {
         std::memcpy(&high, bits + bytes - 4, 4);
         return uint64_t(low) | uint64_t(high) << (8 * (bytes - 4));
     }
-    uint64_t word = 0;
-    for (uint32_t i = 0; i < bytes; ++i) word |= uint64_t(bits[i]) << (8 * i);
-    return word;
+    if (bytes == 0) return 0;
+    // One to three bytes: the first, the middle and the last, which for
+    // fewer than three are the same byte read twice.
+    const uint32_t middle = bytes >> 1, last = bytes - 1;
+    return uint64_t(bits[0]) | uint64_t(bits[middle]) << (8 * middle) | uint64_t(bits[last]) << (8 * last);
 }
 
 // Otherwise the bytes of the visible bits are copied out with 8 zero bytes
@@ -148,6 +151,8 @@ namespace {
 struct RunGeometry {
     const Glyph* glyphs;  // the font's byte table
     const uint8_t* bits;  // the font's glyph bits
+    const uint8_t* small; // the font's small byte glyphs
+    uint32_t bits_end;    // the font's bits_end
     uint8_t* pixels;      // the target's pixels
     size_t stride;
     int32_t clip_x0, clip_x1;
@@ -160,26 +165,37 @@ struct RunGeometry {
     int32_t line;
 };
 
-// Gathers the glyphs of text[i, end) into the batch from the pen on, up to
-// its size, while they are small and wholly inside the clip with a word of
-// room on their right and the pen has not passed the clip. Returns how
-// many; i and the pen move past them. A loop without calls of its own, so
-// the run's geometry stays in registers.
-template <bool clamped>
-__attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, const char16_t* text, size_t& i_io, size_t end,
+// Whether a unit is a small byte glyph of the font that no print symbol
+// claims.
+template <bool symbols>
+inline bool small_unit(const uint8_t* small, char16_t unit) {
+    return unit < 256 && small[unit] && !(symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none);
+}
+
+inline InkGlyph ink_glyph(const RunGeometry& g, const Glyph& glyph, int32_t gx) {
+    return {g.pixels + size_t(g.line + glyph.y_offset) * g.stride + gx,
+            bitmap_word(g.bits + glyph.offset, glyph_byte_count(glyph)), glyph.w, glyph.h};
+}
+
+// Gathers the small glyphs of the text from i on into the batch, up to its
+// size, while each is wholly inside the clip with a word of room on its
+// right and the pen has not passed the clip. Returns how many; i and the
+// pen move past them. A loop without calls of its own, so the run's
+// geometry stays in registers.
+template <bool clamped, bool symbols>
+__attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, std::u16string_view text, size_t& i_io,
                                                int32_t& pen_io, InkGlyph* batch, size_t capacity) {
     const RunGeometry geometry = g;
     size_t i = i_io, batched = 0;
     int32_t pen = pen_io;
-    for (; i < end && pen <= geometry.clip_x1 && batched < capacity; ++i) {
+    for (; i < text.size() && pen <= geometry.clip_x1 && batched < capacity; ++i) {
+        if (!small_unit<symbols>(geometry.small, text[i])) break;
         const Glyph& glyph = geometry.glyphs[text[i]];
         const int32_t gx = pen + glyph.x_offset;
-        const uint32_t w = glyph.w, h = glyph.h;
-        if (!(w <= 8 && w * h <= 64 && gx >= geometry.clip_x0 && gx <= geometry.last_x &&
-              glyph.y_offset >= geometry.above && glyph.y_offset + int32_t(h) <= geometry.below))
+        if (!(gx >= geometry.clip_x0 && gx <= geometry.last_x && glyph.y_offset >= geometry.above &&
+              glyph.y_offset + int32_t(glyph.h) <= geometry.below))
             break;
-        batch[batched++] = {geometry.pixels + size_t(geometry.line + glyph.y_offset) * geometry.stride + gx,
-                            bitmap_word(geometry.bits + glyph.offset, (w * h + 7) / 8), w, h};
+        batch[batched++] = ink_glyph(geometry, glyph, gx);
         pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
     }
     i_io = i;
@@ -187,14 +203,65 @@ __attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, const char1
     return batched;
 }
 
+// The same where the line's rows hold every small glyph of the font and the
+// pen is past where one could start left of the clip: with no advance
+// below zero the only test left is the pen's, up to the last pen (within
+// the target) from which none can pass last_x. A bitmap is read as one
+// whole word (the row kernels use no bit past a glyph's own); a glyph
+// whose word would pass the end of the font's bits stops the gathering
+// and takes the usual way. What the loop reads is held in locals, so that
+// all of it stays in registers.
+template <bool symbols>
+__attribute__((noinline)) size_t gather_inside(const RunGeometry& g, std::u16string_view text, size_t& i_io,
+                                               int32_t& pen_io, int32_t last_pen, InkGlyph* batch, size_t capacity) {
+    const Glyph* const glyphs = g.glyphs;
+    const uint8_t* const bits = g.bits;
+    const int64_t last_word = int64_t(g.bits_end) - 8;
+    const uint8_t* const small = g.small;
+    uint8_t* const pixels = g.pixels;
+    const ptrdiff_t stride = ptrdiff_t(g.stride);
+    const int32_t line = g.line;
+    const char16_t* const units = text.data();
+    const size_t end = std::min(text.size(), i_io + capacity);
+    size_t i = i_io;
+    int32_t pen = pen_io;
+    InkGlyph* out = batch;
+    for (; i < end && pen <= last_pen; ++i) {
+        const char16_t unit = units[i];
+        if (!small_unit<symbols>(small, unit)) break;
+        const Glyph& glyph = glyphs[unit];
+        if (int64_t(glyph.offset) > last_word) break;
+        // Field by field, each straight from the record: nothing held over.
+        InkGlyph& ink_glyph = *out++;
+        ink_glyph.p = pixels + (line + glyph.y_offset) * stride + (pen + glyph.x_offset);
+        std::memcpy(&ink_glyph.bitmap, bits + glyph.offset, 8);
+        ink_glyph.w = glyph.w;
+        ink_glyph.h = glyph.h;
+        pen += glyph.advance;
+    }
+    i_io = i;
+    pen_io = pen;
+    return size_t(out - batch);
+}
+
+// Whether the unit is drawn within a run: a glyph of the font's byte table
+// that is no blank and no print symbol.
+template <bool symbols>
+inline bool run_unit(const Font& font, char16_t unit) {
+    return unit < 256 && font.has_byte_glyph[unit] && unit != '\t' && unit != ' ' &&
+           !(symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none);
+}
+
 // The loop of draw_plain_glyph_run; clamped: the pen is kept within ±2^30
 // at each step, which a run that cannot reach the bounds does without.
-template <bool clamped>
+template <bool clamped, bool symbols>
 size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int32_t line, const Font& font,
                        const DrawState& s) {
     RunGeometry geometry;
     geometry.glyphs = font.byte_glyphs;
     geometry.bits = font_bits(&font);
+    geometry.small = font.small_byte_glyph;
+    geometry.bits_end = font.bits_end;
     geometry.pixels = surface_pixels(s.target);
     geometry.stride = size_t(s.target->width);
     geometry.clip_x0 = s.clip_x0;
@@ -206,30 +273,40 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     geometry.below = s.clip_y1 + 1 - line;
     geometry.line = line;
     const uint8_t ink = s.palette_map[s.color1];
-    const bool symbols = print_symbol_detail::enabled;
-    // The run's characters are found first, in a loop of their own.
-    size_t end = i;
-    for (; end < text.size(); ++end) {
-        const char16_t unit = text[end];
-        if (unit >= 256 || !font.has_byte_glyph[unit] || unit == '\t' || unit == ' ' ||
-            (symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none))
-            break;
-    }
-    // Small glyphs go to the row kernel together; any other is drawn the
-    // usual way once those before it are written.
+    // Where no glyph needs its own test: the pens from first_pen to
+    // last_pen, on a line whose rows hold them all (in 64 bits: the line
+    // may lie anywhere).
+    const SmallGlyphBounds& bounds = font.small_bounds;
+    const bool rows_inside = bounds.any && bounds.forward && int64_t(bounds.min_y) >= geometry.above &&
+                             int64_t(bounds.max_bottom) <= geometry.below;
+    const int64_t first_pen = int64_t(geometry.clip_x0) - bounds.min_x;
+    const int32_t last_pen = int32_t(std::min<int64_t>(int64_t(geometry.last_x) - bounds.max_x, geometry.clip_x1));
+    // Small glyphs go to the row kernel together; any other glyph of the
+    // run is drawn the usual way once those before it are written.
     int32_t pen = pen_out;
     InkGlyph batch[64];
-    while (i < end && pen <= geometry.clip_x1) {
-        const size_t batched = gather_glyphs<clamped>(geometry, text.data(), i, end, pen, batch, std::size(batch));
+    while (i < text.size() && pen <= geometry.clip_x1) {
+        const size_t batched =
+            rows_inside && pen >= first_pen && pen <= last_pen
+                ? gather_inside<symbols>(geometry, text, i, pen, last_pen, batch, std::size(batch))
+                : gather_glyphs<clamped, symbols>(geometry, text, i, pen, batch, std::size(batch));
         ink_under_glyphs(batch, batched, geometry.stride, ink);
-        if (i < end && pen <= geometry.clip_x1 && batched < std::size(batch)) {
-            const Glyph& glyph = font.byte_glyphs[text[i++]];
-            draw_glyph(glyph, font, pen, line);
-            pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
-        }
+        // Whatever stopped the gathering, the next one looks again.
+        if (batched > 0) continue;
+        if (!run_unit<symbols>(font, text[i])) break;
+        const Glyph& glyph = font.byte_glyphs[text[i++]];
+        draw_glyph(glyph, font, pen, line);
+        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
     }
     pen_out = pen;
     return i;
+}
+
+template <bool clamped>
+size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font,
+                       const DrawState& s) {
+    return print_symbol_detail::enabled ? plain_glyph_run<clamped, true>(text, i, pen, line, font, s)
+                                        : plain_glyph_run<clamped, false>(text, i, pen, line, font, s);
 }
 
 }  // namespace

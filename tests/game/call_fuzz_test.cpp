@@ -67,6 +67,8 @@ for i = 1, 400 do
   if i % 50 == 0 then file('data.txt', tostr(i)) watch() end
 end
 log('calls done')
+-- A run whose calls logged no error would go on idle: it ends here.
+stop()
 )";
 
 class CallFuzz : public GameTest, public ::testing::WithParamInterface<int> {};

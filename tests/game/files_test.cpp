@@ -529,7 +529,10 @@ end
     ASSERT_NE(second_run, -1) << r.log;
     EXPECT_NE(reset_line, -1) << r.log;
     EXPECT_LT(reset_line, second_run) << "the reset before the next run waits for the write";
-    EXPECT_GT(shutdown_line, find_line(lines, "  . Initiating shutdown.")) << r.log;
+    // The last write is most often still running when the game stops, and
+    // shutdown must wait for it; a main thread held up by a busy machine may
+    // see it end before shutdown starts. Either way it ends, whole, and says so.
+    EXPECT_GT(shutdown_line, second_run) << r.log;
     EXPECT_EQ(std::filesystem::file_size(dir / "at_reset.txt"), 1u << 25);
     EXPECT_EQ(std::filesystem::file_size(dir / "at_shutdown.txt"), (1u << 25) + 3);
 }

@@ -11,6 +11,7 @@
 #include "glyph_blit_reference.h"
 #include "graphics/row_kernels.h"
 #include "text/png_fonts.h"
+#include "text/print_effects.h"
 #include "text/print_text.h"
 #include "text/ttf_fonts.h"
 #include "text_files_fixture.h"
@@ -20,14 +21,15 @@ namespace {
 constexpr int canvas_w = 150, canvas_h = 60;
 
 // A glyph table of six glyphs ("A" to "F") w_min to w_max wide and up to
-// 20 high, at random offsets, with random bits.
-std::string random_glyph_table(std::mt19937& rng, int w_min, int w_max) {
+// 20 high, at random offsets, with random bits; backward: some advances
+// below zero.
+std::string random_glyph_table(std::mt19937& rng, int w_min, int w_max, bool backward = false) {
     std::string entries, bits;
     uint32_t offset = 0;
     char field[64];
     for (int k = 0; k < 6; ++k) {
         const int w = w_min + int(rng() % unsigned(w_max - w_min + 1)), h = 1 + int(rng() % 20);
-        const int x_offset = int(rng() % 7) - 3, y_offset = int(rng() % 7) - 3, advance = std::min(w + 1, 127);
+        const int x_offset = int(rng() % 7) - 3, y_offset = int(rng() % 7) - 3, advance = backward ? int(rng() % unsigned(w + 6)) - 5 : std::min(w + 1, 127);
         std::snprintf(field, sizeof field, "|%X=%02X%02X%02X%02X%02X%X", 0x41 + k, w, h, 128 + x_offset,
                       128 + y_offset, 128 + advance, offset);
         entries += field;
@@ -97,6 +99,8 @@ protected:
             EXPECT_EQ(make_font(name, random_glyph_table(rng, w_min, w_max)), name);
             names.push_back(name);
         }
+        EXPECT_EQ(make_font("backward", random_glyph_table(rng, 1, 8, true)), "backward");
+        names.push_back("backward");
         for (const int size : {11, 37}) {
             const std::string name = "dejavu" + std::to_string(size);
             std::string made;
@@ -221,10 +225,12 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
     // print draws runs of plain glyphs together: the same texts drawn one
     // character at a time (the pen stopping past the clip's right edge) must
     // give the same pictures, with plain and patterned ink, cameras, clips,
-    // fallbacks and the replacement glyph.
+    // fallbacks and the replacement glyph. With print symbols off, their
+    // characters are plain glyphs too.
     std::mt19937 rng(37);
     const std::vector<std::string> fonts = canvas_and_fonts(rng);
-    const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?. \t\u00e9\u2b1c";
+    const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?. \t\u00e9\u2b1c";
+    const bool symbols_before = print_symbol_detail::enabled;
     for (const auto& [limit, limit_name] : kernel_limits) {
         const KernelsLimit kernels(limit);
         for (int k = 0; k < 600; ++k) {
@@ -232,6 +238,9 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
             quietly([&] { select_font(name); });
             const Font* font = current_font();
             ASSERT_NE(font, nullptr) << name;
+            const bool symbols = rng() % 2;
+            enable_psyms(symbols);
+            const std::u16string alphabet = symbols ? letters : letters + u"$|*~#@%";
             std::u16string text;
             for (int n = 1 + int(rng() % 30); n > 0; --n) text += alphabet[rng() % alphabet.size()];
             const int32_t x = int32_t(rng() % (canvas_w + 40)) - 30, y = int32_t(rng() % (canvas_h + 40)) - 30;
@@ -246,10 +255,46 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
                 reset_clip();
             }
             ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(canvas, rng, text, x, y))
-                << limit_name << " kernels, font " << name << ", case " << k << " at " << x << "," << y;
+                << limit_name << " kernels, font " << name << ", case " << k << " at " << x << "," << y
+                << (symbols ? "" : ", print symbols off");
         }
     }
+    enable_psyms(symbols_before);
     reset_camera();
+    reset_clip();
+}
+
+TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
+    // Full 8 × 8 squares, so that a column past the clip shows: A moves the
+    // pen 8 on, C sits 2 right of the pen, B moves the pen 6 back (in a
+    // font of its own: one such glyph changes how a font's runs are
+    // drawn). At every pen around both edges of two clips, runs (also ones
+    // walking back over the left edge) draw what one character at a time
+    // does.
+    std::mt19937 rng(5);
+    canvas = make("canvas", canvas_w, canvas_h);
+    target(canvas);
+    const std::string bits = "|" + std::string(32, 'F');
+    EXPECT_EQ(make_font("solid", "8|41=08088080880|43=08088280880" + bits), "solid");
+    EXPECT_EQ(make_font("back", "8|41=08088080880|42=080880807A8" + bits), "back");
+    reset_pal();
+    set_colors(9, 0);
+    set_fill_pattern(0, false);
+    const std::pair<const char*, std::u16string> cases[] = {
+        {"solid", u"AAAAAAAA"}, {"solid", u"ACACACAC"}, {"back", u"BBBBBBBB"}, {"back", u"AABBBBBB"}};
+    for (const auto& [limit, limit_name] : kernel_limits) {
+        const KernelsLimit kernels(limit);
+        for (const auto& [font, text] : cases) {
+            quietly([font = font] { select_font(font); });
+            for (const int32_t clip_w : {canvas_w - 10, 90})
+                for (int32_t x = -10; x < canvas_w; ++x) {
+                    set_clip(10, 4, clip_w, 50, false);
+                    ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(canvas, rng, text, x, 8))
+                        << limit_name << " kernels, " << font << " " << std::string(text.begin(), text.end())
+                        << " at " << x << ", clip " << clip_w << " wide";
+                }
+        }
+    }
     reset_clip();
 }
 
