@@ -98,6 +98,7 @@ bool Font::add_glyph(uint16_t code, const Glyph& glyph) {
             b.max_bottom = b.any ? std::max(b.max_bottom, bottom) : bottom;
             b.forward = b.forward && glyph.advance >= 0;
             b.any = true;
+            run_glyph_changes = 0;  // printing works run_glyph out again
         }
     }
     return true;

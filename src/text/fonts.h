@@ -64,6 +64,11 @@ struct Font {
     // one of them inside the clip needs no test of each.
     uint8_t small_byte_glyph[256] = {};
     SmallGlyphBounds small_bounds;
+    // small_byte_glyph without the units that are print symbols, as the
+    // symbols were at their count of changes run_glyph_changes: printing
+    // works it out again once they have changed.
+    mutable uint8_t run_glyph[256] = {};
+    mutable uint64_t run_glyph_changes = 0;
     // How far into the region the glyphs' bits reach: a word read that ends
     // there stays among them.
     uint32_t bits_end = 0;

@@ -151,7 +151,7 @@ namespace {
 struct RunGeometry {
     const Glyph* glyphs;  // the font's byte table
     const uint8_t* bits;  // the font's glyph bits
-    const uint8_t* small; // the font's small byte glyphs
+    const uint8_t* run;   // the font's run_glyph, up to date
     uint32_t bits_end;    // the font's bits_end
     uint8_t* pixels;      // the target's pixels
     size_t stride;
@@ -165,12 +165,21 @@ struct RunGeometry {
     int32_t line;
 };
 
+// The font's run_glyph for the print symbols as they are now.
+const uint8_t* run_glyphs(const Font& font) {
+    if (font.run_glyph_changes != print_symbol_detail::changes) {
+        const bool symbols = print_symbol_detail::enabled;
+        for (int unit = 0; unit < 256; ++unit)
+            font.run_glyph[unit] = font.small_byte_glyph[unit] &&
+                                   !(symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none);
+        font.run_glyph_changes = print_symbol_detail::changes;
+    }
+    return font.run_glyph;
+}
+
 // Whether a unit is a small byte glyph of the font that no print symbol
 // claims.
-template <bool symbols>
-inline bool small_unit(const uint8_t* small, char16_t unit) {
-    return unit < 256 && small[unit] && !(symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none);
-}
+inline bool small_unit(const uint8_t* run, char16_t unit) { return unit < 256 && run[unit]; }
 
 inline InkGlyph ink_glyph(const RunGeometry& g, const Glyph& glyph, int32_t gx) {
     return {g.pixels + size_t(g.line + glyph.y_offset) * g.stride + gx,
@@ -182,14 +191,14 @@ inline InkGlyph ink_glyph(const RunGeometry& g, const Glyph& glyph, int32_t gx) 
 // right and the pen has not passed the clip. Returns how many; i and the
 // pen move past them. A loop without calls of its own, so the run's
 // geometry stays in registers.
-template <bool clamped, bool symbols>
+template <bool clamped>
 __attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, std::u16string_view text, size_t& i_io,
                                                int32_t& pen_io, InkGlyph* batch, size_t capacity) {
     const RunGeometry geometry = g;
     size_t i = i_io, batched = 0;
     int32_t pen = pen_io;
     for (; i < text.size() && pen <= geometry.clip_x1 && batched < capacity; ++i) {
-        if (!small_unit<symbols>(geometry.small, text[i])) break;
+        if (!small_unit(geometry.run, text[i])) break;
         const Glyph& glyph = geometry.glyphs[text[i]];
         const int32_t gx = pen + glyph.x_offset;
         if (!(gx >= geometry.clip_x0 && gx <= geometry.last_x && glyph.y_offset >= geometry.above &&
@@ -211,13 +220,12 @@ __attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, std::u16str
 // whose word would pass the end of the font's bits stops the gathering
 // and takes the usual way. What the loop reads is held in locals, so that
 // all of it stays in registers.
-template <bool symbols>
 __attribute__((noinline)) size_t gather_inside(const RunGeometry& g, std::u16string_view text, size_t& i_io,
                                                int32_t& pen_io, int32_t last_pen, InkGlyph* batch, size_t capacity) {
     const Glyph* const glyphs = g.glyphs;
     const uint8_t* const bits = g.bits;
     const int64_t last_word = int64_t(g.bits_end) - 8;
-    const uint8_t* const small = g.small;
+    const uint8_t* const run = g.run;
     uint8_t* const pixels = g.pixels;
     const ptrdiff_t stride = ptrdiff_t(g.stride);
     const int32_t line = g.line;
@@ -228,7 +236,7 @@ __attribute__((noinline)) size_t gather_inside(const RunGeometry& g, std::u16str
     InkGlyph* out = batch;
     for (; i < end && pen <= last_pen; ++i) {
         const char16_t unit = units[i];
-        if (!small_unit<symbols>(small, unit)) break;
+        if (!small_unit(run, unit)) break;
         const Glyph& glyph = glyphs[unit];
         if (int64_t(glyph.offset) > last_word) break;
         // Field by field, each straight from the record: nothing held over.
@@ -246,21 +254,20 @@ __attribute__((noinline)) size_t gather_inside(const RunGeometry& g, std::u16str
 
 // Whether the unit is drawn within a run: a glyph of the font's byte table
 // that is no blank and no print symbol.
-template <bool symbols>
 inline bool run_unit(const Font& font, char16_t unit) {
     return unit < 256 && font.has_byte_glyph[unit] && unit != '\t' && unit != ' ' &&
-           !(symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none);
+           print_symbol(unit) == PrintEffect::none;
 }
 
 // The loop of draw_plain_glyph_run; clamped: the pen is kept within ±2^30
 // at each step, which a run that cannot reach the bounds does without.
-template <bool clamped, bool symbols>
+template <bool clamped>
 size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int32_t line, const Font& font,
                        const DrawState& s) {
     RunGeometry geometry;
     geometry.glyphs = font.byte_glyphs;
     geometry.bits = font_bits(&font);
-    geometry.small = font.small_byte_glyph;
+    geometry.run = run_glyphs(font);
     geometry.bits_end = font.bits_end;
     geometry.pixels = surface_pixels(s.target);
     geometry.stride = size_t(s.target->width);
@@ -288,25 +295,18 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     while (i < text.size() && pen <= geometry.clip_x1) {
         const size_t batched =
             rows_inside && pen >= first_pen && pen <= last_pen
-                ? gather_inside<symbols>(geometry, text, i, pen, last_pen, batch, std::size(batch))
-                : gather_glyphs<clamped, symbols>(geometry, text, i, pen, batch, std::size(batch));
+                ? gather_inside(geometry, text, i, pen, last_pen, batch, std::size(batch))
+                : gather_glyphs<clamped>(geometry, text, i, pen, batch, std::size(batch));
         ink_under_glyphs(batch, batched, geometry.stride, ink);
         // Whatever stopped the gathering, the next one looks again.
         if (batched > 0) continue;
-        if (!run_unit<symbols>(font, text[i])) break;
+        if (!run_unit(font, text[i])) break;
         const Glyph& glyph = font.byte_glyphs[text[i++]];
         draw_glyph(glyph, font, pen, line);
         pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
     }
     pen_out = pen;
     return i;
-}
-
-template <bool clamped>
-size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font,
-                       const DrawState& s) {
-    return print_symbol_detail::enabled ? plain_glyph_run<clamped, true>(text, i, pen, line, font, s)
-                                        : plain_glyph_run<clamped, false>(text, i, pen, line, font, s);
 }
 
 }  // namespace

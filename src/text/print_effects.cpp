@@ -24,6 +24,7 @@ uint8_t print_align_mode = 0;
 namespace print_symbol_detail {
 bool enabled = true;
 PrintEffect low_symbols[256] = {};
+uint64_t changes = 1;
 }  // namespace print_symbol_detail
 
 namespace {
@@ -40,12 +41,19 @@ const std::unordered_map<std::u16string_view, PrintEffect> print_effect_names = 
     {u"shake", PrintEffect::shake}, {u"move", PrintEffect::move},
 };
 
+void set_symbols_enabled(bool on) {
+    print_symbol_detail::enabled = on;
+    ++print_symbol_detail::changes;
+}
+
 void clear_symbol_table() {
     for (PrintEffect& effect : low_symbols) effect = PrintEffect::none;
     high_symbols.clear();
+    ++print_symbol_detail::changes;
 }
 
 void store_symbol(char16_t symbol, PrintEffect effect) {
+    ++print_symbol_detail::changes;
     if (symbol < 256) {
         low_symbols[symbol] = effect;
     } else {
@@ -249,7 +257,7 @@ void parse_psyms(std::u16string_view text) {
     clear_symbol_table();
     replace_psym = 0;
     update_print_pattern(0);
-    print_symbol_detail::enabled = true;
+    set_symbols_enabled(true);
     auto separator = [](char16_t unit) { return unit == '\t' || unit == '\n' || unit == '\r' || unit == ' '; };
     size_t i = 0;
     while (i < text.size()) {
@@ -270,7 +278,7 @@ void parse_psyms(std::u16string_view text) {
 }
 
 void set_default_psyms() {
-    print_symbol_detail::enabled = true;
+    set_symbols_enabled(true);
     clear_symbol_table();
     store_symbol(u'$', PrintEffect::color);
     store_symbol(u'|', PrintEffect::bg);
@@ -288,7 +296,7 @@ void set_default_psyms() {
 
 bool enable_psyms(bool on) {
     const bool previous = print_symbol_detail::enabled;
-    print_symbol_detail::enabled = on;
+    set_symbols_enabled(on);
     update_print_pattern(on ? replace_psym : 0);
     return previous;
 }

@@ -75,6 +75,9 @@ void reset_print_effect_state();
 namespace print_symbol_detail {
 extern bool enabled;
 extern PrintEffect low_symbols[256];
+// Counts changes of the two above, so that what is worked out from them
+// can be kept until they change.
+extern uint64_t changes;
 PrintEffect high_symbol(char16_t unit);
 }  // namespace print_symbol_detail
 

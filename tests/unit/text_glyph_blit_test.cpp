@@ -6,9 +6,11 @@
 #include <lodepng.h>
 
 #include <cstdio>
+#include <functional>
 #include <random>
 
 #include "glyph_blit_reference.h"
+#include "graphics/pixels.h"
 #include "graphics/row_kernels.h"
 #include "text/png_fonts.h"
 #include "text/print_effects.h"
@@ -296,6 +298,43 @@ TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
         }
     }
     reset_clip();
+}
+
+TEST_F(GlyphBlitTest, RunsFollowPrintSymbolsAsTheyChange) {
+    // A font keeps which of its glyphs runs may take without a look at the
+    // print symbols: after each change below, a doubled symbol printed
+    // right after the glyph was printed plainly must still print once.
+    canvas = make("canvas", canvas_w, canvas_h);
+    target(canvas);
+    quietly([] { select_font("big"); });
+    reset_pal();
+    set_colors(9, 0);
+    const bool symbols_before = print_symbol_detail::enabled;
+    struct Change {
+        const char* what;
+        char16_t symbol;
+        std::function<void()> before, change;
+    };
+    const Change changes[] = {
+        {"turned on", u'$', [] { set_default_psyms(); enable_psyms(false); }, [] { enable_psyms(true); }},
+        {"set", u'Q', [] { set_default_psyms(); }, [] { set_psym(u'Q', u"color"); }},
+        {"read from a list", u'Q', [] { set_default_psyms(); }, [] { parse_psyms(u"Q>color"); }},
+        {"defaults again", u'~', [] { parse_psyms(u"Q>color"); }, [] { set_default_psyms(); }},
+    };
+    for (const Change& c : changes) {
+        const std::u16string one(1, c.symbol), two(2, c.symbol);
+        c.before();
+        print_text(two + two, 20, 20);  // plain glyphs for now
+        c.change();
+        clear_target(0);
+        print_text(one, 20, 20);
+        const std::vector<uint8_t> once = picture();
+        clear_target(0);
+        print_text(two, 20, 20);
+        EXPECT_EQ(picture(), once) << "symbols " << c.what;
+    }
+    set_default_psyms();
+    enable_psyms(symbols_before);
 }
 
 TEST_F(GlyphBlitTest, LongRunsMatchCharacterByCharacter) {
