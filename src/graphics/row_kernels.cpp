@@ -115,6 +115,14 @@ inline uint64_t bits_from(const uint8_t* bits, uint32_t index) {
 
 inline uint64_t low_bits(int32_t count) { return count >= 64 ? ~uint64_t(0) : (uint64_t(1) << count) - 1; }
 
+// The ink in the bytes of the word at p that the mask selects.
+inline void ink_masked_word(uint8_t* p, uint64_t mask, uint64_t inks) {
+    uint64_t d;
+    std::memcpy(&d, p, 8);
+    d = (d & ~mask) | (inks & mask);
+    std::memcpy(p, &d, 8);
+}
+
 // Up to 56 bits of one row, eight pixels a word: (dst & ~mask) | (ink & mask).
 // A word that would pass room is written byte by byte; bits past the row's
 // end are clear, so nothing past it changes.
@@ -123,11 +131,7 @@ inline void ink_words(uint8_t* p, int32_t n, uint64_t bits, uint64_t inks, int32
         const uint8_t b = uint8_t(bits);
         if (!b) continue;
         if (k + 8 <= room) {
-            const uint64_t mask = bit_byte_masks[b];
-            uint64_t d;
-            std::memcpy(&d, p + k, 8);
-            d = (d & ~mask) | (inks & mask);
-            std::memcpy(p + k, &d, 8);
+            ink_masked_word(p + k, bit_byte_masks[b], inks);
         } else {
             for (int j = 0; j < 8; ++j)
                 if ((b >> j) & 1) p[k + j] = uint8_t(inks);
@@ -148,13 +152,8 @@ void ink_under_bits_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows,
 void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
                              uint32_t row_bits, uint8_t ink) {
     const uint64_t inks = 0x0101010101010101ull * ink;
-    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row) {
-        const uint64_t mask = bit_byte_masks[bitmap & row_bits];
-        uint64_t d;
-        std::memcpy(&d, p, 8);
-        d = (d & ~mask) | (inks & mask);
-        std::memcpy(p, &d, 8);
-    }
+    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row)
+        ink_masked_word(p, bit_byte_masks[bitmap & row_bits], inks);
 }
 
 void ink_under_glyphs_portable(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {

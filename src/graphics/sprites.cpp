@@ -103,6 +103,19 @@ void set_sfillp_entry(uint8_t colour, uint16_t pattern, uint16_t colours) {
 
 namespace {
 
+// Cell n's column and row in a grid of that many columns (at least one,
+// which a count above n makes sure of): a division is dearer than the test
+// for the usual power of two.
+inline void cell_column_row(uint32_t n, uint32_t columns, uint32_t& column, uint32_t& row) {
+    if ((columns & (columns - 1)) == 0) {
+        column = n & (columns - 1);
+        row = n >> std::countr_zero(columns);
+    } else {
+        column = n % columns;
+        row = n / columns;
+    }
+}
+
 // Cell n drawn pw × ph pixels large (the cell's size times the sizes
 // given, truncated) from (x, y) in the caller's coordinates. Inlined into
 // each caller with its flips fixed: a plain spr is mostly this setup.
@@ -113,17 +126,8 @@ __attribute__((always_inline)) inline void draw_cells(const DrawState& s, uint32
     if (n >= uint32_t(grid.count)) return;
     int64_t dx = int64_t(x) - s.camera_x, dy = int64_t(y) - s.camera_y;
     if (dx > s.clip_x1 || dy > s.clip_y1) return;
-    // A count above n means at least one column; a division is dearer than
-    // the test for the usual power of two.
-    const uint32_t columns = uint32_t(grid.columns);
     uint32_t column, row;
-    if ((columns & (columns - 1)) == 0) {
-        column = n & (columns - 1);
-        row = n >> std::countr_zero(columns);
-    } else {
-        column = n % columns;
-        row = n / columns;
-    }
+    cell_column_row(n, uint32_t(grid.columns), column, row);
     int64_t sx = int64_t(column) * grid.cell_width + grid.x_offset;
     int64_t sy = int64_t(row) * grid.cell_height + grid.y_offset;
     // Cut at the sheet's edges; a grid with negative offsets draws nothing.
@@ -180,9 +184,10 @@ void draw_sprite(uint32_t n, int32_t x, int32_t y) {
     if (grid.cell_width == 8 && grid.cell_height == 8 && n < uint32_t(grid.count) && (columns & (columns - 1)) == 0) {
         const int64_t dx = int64_t(x) - s.camera_x, dy = int64_t(y) - s.camera_y;
         if (dx >= s.clip_x0 && dx + 7 <= s.clip_x1 && dy >= s.clip_y0 && dy + 7 <= s.clip_y1) {
-            const int64_t sx = int64_t(n & (columns - 1)) * 8 + grid.x_offset;
-            // n < count makes columns at least 1.
-            const int64_t sy = int64_t(n >> __builtin_ctz(columns)) * 8 + grid.y_offset;
+            uint32_t column, row;
+            cell_column_row(n, columns, column, row);
+            const int64_t sx = int64_t(column) * 8 + grid.x_offset;
+            const int64_t sy = int64_t(row) * 8 + grid.y_offset;
             // A blit to be built first takes the general path, so this one
             // calls nothing before the kernel; only its routines are used,
             // the addresses are taken here.

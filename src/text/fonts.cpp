@@ -91,13 +91,11 @@ bool Font::add_glyph(uint16_t code, const Glyph& glyph) {
         if (code != ' ' && code != '\t' && glyph.w <= 8 && glyph.w * glyph.h <= 64) {
             small_byte_glyph[code] = 1;
             SmallGlyphBounds& b = small_bounds;
-            const int32_t bottom = glyph.y_offset + glyph.h;
-            b.min_x = b.any ? std::min<int32_t>(b.min_x, glyph.x_offset) : glyph.x_offset;
-            b.max_x = b.any ? std::max<int32_t>(b.max_x, glyph.x_offset) : glyph.x_offset;
-            b.min_y = b.any ? std::min<int32_t>(b.min_y, glyph.y_offset) : glyph.y_offset;
-            b.max_bottom = b.any ? std::max(b.max_bottom, bottom) : bottom;
+            b.min_x = std::min<int32_t>(b.min_x, glyph.x_offset);
+            b.max_x = std::max<int32_t>(b.max_x, glyph.x_offset);
+            b.min_y = std::min<int32_t>(b.min_y, glyph.y_offset);
+            b.max_bottom = std::max<int32_t>(b.max_bottom, glyph.y_offset + glyph.h);
             b.forward = b.forward && glyph.advance >= 0;
-            b.any = true;
             run_glyph_changes = 0;  // printing works run_glyph out again
         }
     }

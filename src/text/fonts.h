@@ -34,12 +34,11 @@ struct Glyph {
 inline uint32_t glyph_byte_count(const Glyph& glyph) { return (uint32_t(glyph.w) * glyph.h + 7) / 8; }
 
 // Where the small byte glyphs (see Font) can fall around the pen and the
-// line, over all of them.
+// line, over all of them; a font without any has empty ranges.
 struct SmallGlyphBounds {
-    bool any = false;
-    int32_t min_x = 0, max_x = 0;       // x offsets
-    int32_t min_y = 0, max_bottom = 0;  // y offset; y offset + height
-    bool forward = true;                // no advance below zero
+    int32_t min_x = INT32_MAX, max_x = INT32_MIN;       // x offsets
+    int32_t min_y = INT32_MAX, max_bottom = INT32_MIN;  // y offset; y offset + height
+    bool forward = true;                                // no advance below zero
 };
 
 struct Font {

@@ -281,11 +281,11 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     geometry.line = line;
     const uint8_t ink = s.palette_map[s.color1];
     // Where no glyph needs its own test: the pens from first_pen to
-    // last_pen, on a line whose rows hold them all (in 64 bits: the line
-    // may lie anywhere).
+    // last_pen, on a line whose rows hold them all (worked out in 64 bits:
+    // a font without small glyphs has its bounds at the ends of the range).
     const SmallGlyphBounds& bounds = font.small_bounds;
-    const bool rows_inside = bounds.any && bounds.forward && int64_t(bounds.min_y) >= geometry.above &&
-                             int64_t(bounds.max_bottom) <= geometry.below;
+    const bool rows_inside =
+        bounds.forward && bounds.min_y >= geometry.above && bounds.max_bottom <= geometry.below;
     const int64_t first_pen = int64_t(geometry.clip_x0) - bounds.min_x;
     const int32_t last_pen = int32_t(std::min<int64_t>(int64_t(geometry.last_x) - bounds.max_x, geometry.clip_x1));
     // Small glyphs go to the row kernel together; any other glyph of the
