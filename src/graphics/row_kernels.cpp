@@ -753,6 +753,7 @@ struct RowKernels {
     // By keyed × 2 + mirrored.
     std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_words<m, k>; });
     KeyRows8Fn key_rows8 = key_rows8_words;
+    bool avx512 = false;
 };
 
 RowKernels choose_kernels(RowKernelLimit limit) {
@@ -779,6 +780,7 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.ink_under_glyphs = ink_under_glyphs_avx512;
         kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx512_as<m, k>; });
         kernels.key_rows8 = key_rows8_avx512;
+        kernels.avx512 = true;
     }
 #else
     (void)limit;
@@ -831,3 +833,5 @@ KeyRowsFn key_rows_kernel(bool keyed, bool mirrored) { return kernels.key_rows[i
 KeyRows8Fn key_rows8_kernel() { return kernels.key_rows8; }
 
 void limit_row_kernels(RowKernelLimit limit) { kernels = choose_kernels(limit); }
+
+bool avx512_row_kernels() { return kernels.avx512; }

@@ -78,3 +78,6 @@ KeyRows8Fn key_rows8_kernel();
 // a fault in one cannot hide on machines that have a wider one.
 enum class RowKernelLimit { widest, avx2, portable };
 void limit_row_kernels(RowKernelLimit limit);
+// Whether the AVX-512 kernels are the ones in use: callers with loops of
+// their own for those processors pick them on it, under the same limit.
+bool avx512_row_kernels();

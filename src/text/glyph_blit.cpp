@@ -6,6 +6,9 @@
 // each row's bits as a mask and writes the ink under it a word or vector at
 // a time (ink_under_word, ink_under_bits); the general one applies pattern,
 // two colours, blend and background per pixel as the pixel writers do.
+// Printing draws runs of plain glyphs together: with the AVX-512 kernels
+// those wholly inside the clip go by cells (glyph_cells.cpp), the others
+// are gathered for ink_under_glyphs.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -15,6 +18,7 @@
 #include "graphics/row_kernels.h"
 #include "graphics/surfaces.h"
 #include "text/fonts.h"
+#include "text/glyph_cells.h"
 #include "text/print_effects.h"
 #include "text/print_text.h"
 
@@ -172,6 +176,7 @@ const uint8_t* run_glyphs(const Font& font) {
         for (int unit = 0; unit < 256; ++unit)
             font.run_glyph[unit] = font.small_byte_glyph[unit] &&
                                    !(symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none);
+        fill_glyph_cells(font);
         font.run_glyph_changes = print_symbol_detail::changes;
     }
     return font.run_glyph;
@@ -288,15 +293,35 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
         bounds.forward && bounds.min_y >= geometry.above && bounds.max_bottom <= geometry.below;
     const int64_t first_pen = int64_t(geometry.clip_x0) - bounds.min_x;
     const int32_t last_pen = int32_t(std::min<int64_t>(int64_t(geometry.last_x) - bounds.max_x, geometry.clip_x1));
+    // With wide vectors, the glyphs between those pens go by cells.
+    const bool cells = rows_inside && font.cell_rows > 0 && glyph_cells_available();
+    GlyphCellRun cell_run;
+    if (cells) {
+        cell_run.cells = font.run_cells;
+        cell_run.bits = geometry.bits;
+        cell_run.pixels = geometry.pixels;
+        cell_run.stride = geometry.stride;
+        cell_run.top = int64_t(line + bounds.min_y) * int64_t(geometry.stride);
+        cell_run.min_x = bounds.min_x;
+        cell_run.rows = font.cell_rows;
+        cell_run.last_pen = last_pen;
+        cell_run.ink = ink;
+    }
     // Small glyphs go to the row kernel together; any other glyph of the
     // run is drawn the usual way once those before it are written.
     int32_t pen = pen_out;
     InkGlyph batch[64];
     while (i < text.size() && pen <= geometry.clip_x1) {
-        const size_t batched =
-            rows_inside && pen >= first_pen && pen <= last_pen
-                ? gather_inside(geometry, text, i, pen, last_pen, batch, std::size(batch))
-                : gather_glyphs<clamped>(geometry, text, i, pen, batch, std::size(batch));
+        const bool inside = rows_inside && pen >= first_pen && pen <= last_pen;
+        if (inside && cells) {
+            const size_t next = ink_glyph_cells(cell_run, text, i, pen);
+            if (next > i) {
+                i = next;
+                continue;
+            }
+        }
+        const size_t batched = inside ? gather_inside(geometry, text, i, pen, last_pen, batch, std::size(batch))
+                                      : gather_glyphs<clamped>(geometry, text, i, pen, batch, std::size(batch));
         ink_under_glyphs(batch, batched, geometry.stride, ink);
         // Whatever stopped the gathering, the next one looks again.
         if (batched > 0) continue;

@@ -270,20 +270,25 @@ TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
     // Full 8 × 8 squares, so that a column past the clip shows: A moves the
     // pen 8 on, C sits 2 right of the pen, B moves the pen 6 back (in a
     // font of its own: one such glyph changes how a font's runs are
-    // drawn). At every pen around both edges of two clips, runs (also ones
-    // walking back over the left edge) draw what one character at a time
-    // does.
+    // drawn), D sits 60 right of the pen (further than glyphs drawn
+    // together in one word of a row can be apart), E is one column 20 rows
+    // high (more rows than glyphs drawn together can span). At every pen
+    // around both edges of two clips, runs (also ones walking back over the
+    // left edge) draw what one character at a time does.
     std::mt19937 rng(5);
     canvas = make("canvas", canvas_w, canvas_h);
     target(canvas);
     const std::string bits = "|" + std::string(32, 'F');
     EXPECT_EQ(make_font("solid", "8|41=08088080880|43=08088280880" + bits), "solid");
     EXPECT_EQ(make_font("back", "8|41=08088080880|42=080880807A8" + bits), "back");
+    EXPECT_EQ(make_font("far", "8|41=08088080880|44=0808BC80880" + bits), "far");
+    EXPECT_EQ(make_font("tall", "8|41=08088080880|45=01148080880" + bits), "tall");
     reset_pal();
     set_colors(9, 0);
     set_fill_pattern(0, false);
     const std::pair<const char*, std::u16string> cases[] = {
-        {"solid", u"AAAAAAAA"}, {"solid", u"ACACACAC"}, {"back", u"BBBBBBBB"}, {"back", u"AABBBBBB"}};
+        {"solid", u"AAAAAAAA"}, {"solid", u"ACACACAC"}, {"back", u"BBBBBBBB"}, {"back", u"AABBBBBB"},
+        {"far", u"ADADADAD"}, {"tall", u"AEAEAEAE"}};
     for (const auto& [limit, limit_name] : kernel_limits) {
         const KernelsLimit kernels(limit);
         for (const auto& [font, text] : cases) {
