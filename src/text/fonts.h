@@ -52,7 +52,7 @@ struct GlyphCell {
     uint64_t deposit_high = 0;
     uint32_t offset = 0;    // the glyph's, into the font's region
     uint8_t high_skip = 0;  // bits that fill rows 0 to 7
-    int8_t x_shift = 0;     // x offset − the smallest x offset (at most 57)
+    int8_t x_shift = 0;     // x offset − the smallest x offset, where usable
     int8_t advance = 0;
     // A run glyph (see Font) placed at most 56 right of the cell's corner,
     // whose 8-byte read stays within bits_end.

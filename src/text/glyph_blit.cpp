@@ -294,7 +294,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     const int64_t first_pen = int64_t(geometry.clip_x0) - bounds.min_x;
     const int32_t last_pen = int32_t(std::min<int64_t>(int64_t(geometry.last_x) - bounds.max_x, geometry.clip_x1));
     // With wide vectors, the glyphs between those pens go by cells.
-    const bool cells = rows_inside && font.cell_rows > 0 && glyph_cells_available();
+    const bool cells = font.cell_rows > 0 && glyph_cells_available();
     GlyphCellRun cell_run;
     if (cells) {
         cell_run.cells = font.run_cells;

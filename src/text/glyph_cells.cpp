@@ -44,8 +44,8 @@ GlyphCell make_cell(const Font& font, const Glyph& glyph) {
         cell.deposit_high = row_bits(glyph.w, high_rows) << (8 * (top + int32_t(low_rows) - 8));
         cell.high_skip = uint8_t(glyph.w * low_rows);
     }
-    cell.x_shift = int8_t(std::min(x_shift, 57));
     cell.usable = x_shift <= 56 && uint64_t(glyph.offset) + 8 <= font.bits_end;
+    if (cell.usable) cell.x_shift = int8_t(x_shift);
     return cell;
 }
 
