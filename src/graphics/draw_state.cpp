@@ -46,6 +46,7 @@ void fill_identity(uint8_t* table) {
 template <typename T>
 void forget_ref(T*& field, const T* object, uint8_t slot, RefField which) {
     if (field != object) return;
+    note_draw_change();
     if (forgotten_count < max_forgotten) {
         const DrawState& s = slots[slot];
         forgotten[forgotten_count++] = {slot, which, s.clip_x1, s.clip_y1};
@@ -56,6 +57,8 @@ void forget_ref(T*& field, const T* object, uint8_t slot, RefField which) {
 }  // namespace
 
 DrawState* draw_state_detail::current = nullptr;
+// Starts above 0, which caches take for "never worked out".
+uint64_t draw_state_detail::generation = 1;
 using draw_state_detail::current;
 
 namespace {
@@ -64,6 +67,7 @@ namespace {
 void make_current(DrawState& slot) {
     current = &slot;
     set_current_chunk_field(&slot.chunk);
+    note_draw_change();
 }
 
 }  // namespace
@@ -119,6 +123,7 @@ void free_current_blend_table() {
     current->blend_table = nullptr;
     current->blend_by_source = nullptr;
     current->blend_changes = 0;
+    note_draw_change();
 }
 
 void forget_chunk_refs(MemoryChunk* chunk) {
@@ -151,6 +156,7 @@ void forget_surface_refs(Surface* surface) {
 }
 
 void redirect_forgotten_refs(void* replacement, bool clear) {
+    note_draw_change();
     for (int i = 0; i < forgotten_count; ++i) {
         DrawState& s = slots[forgotten[i].slot];
         switch (forgotten[i].field) {
@@ -176,11 +182,15 @@ void clear_forgotten_refs() { forgotten_count = 0; }
 
 int forgotten_ref_count() { return forgotten_count; }
 
-void note_ink_change(DrawState& state) { state.ink_version = ++last_ink_version; }
+void note_ink_change(DrawState& state) {
+    state.ink_version = ++last_ink_version;
+    note_draw_change();
+}
 
 void set_camera(int32_t x, int32_t y) {
     current->camera_x = x;
     current->camera_y = y;
+    note_draw_change();
 }
 
 void reset_camera() { set_camera(0, 0); }
@@ -189,6 +199,7 @@ void move_camera(int32_t dx, int32_t dy) {
     // Wraps rather than overflowing.
     current->camera_x = int32_t(uint32_t(current->camera_x) + uint32_t(dx));
     current->camera_y = int32_t(uint32_t(current->camera_y) + uint32_t(dy));
+    note_draw_change();
 }
 
 void set_clip(int32_t x, int32_t y, int32_t w, int32_t h, bool relative) {
@@ -207,6 +218,7 @@ void set_clip(int32_t x, int32_t y, int32_t w, int32_t h, bool relative) {
     s.clip_y0 = to_i32(std::max<int64_t>(top, 0));
     s.clip_x1 = to_i32(std::min<int64_t>(left + w, width) - 1);
     s.clip_y1 = to_i32(std::min<int64_t>(top + h, height) - 1);
+    note_draw_change();
 }
 
 void reset_clip() {
@@ -216,6 +228,7 @@ void reset_clip() {
     s.clip_x1 = s.target->width - 1;
     s.clip_y0 = 0;
     s.clip_y1 = s.target->height - 1;
+    note_draw_change();
 }
 
 void set_colors_packed(uint16_t value) { set_colors(uint8_t(value & 0xFF), uint8_t(value >> 8)); }
@@ -264,11 +277,13 @@ void set_blend_entry(uint8_t source, uint8_t destination, uint8_t value) {
     if (value != source) ++s.blend_changes;
     entry = value;
     s.blend_by_source[size_t(source) * 256 + destination] = value;
+    note_draw_change();
 }
 
 void reset_blend() {
     fill_identity(current->blend_table);
     current->blend_changes = 0;
+    note_draw_change();
 }
 
 uint8_t get_blend_entry(uint8_t source, uint8_t destination) {

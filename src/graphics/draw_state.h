@@ -70,10 +70,19 @@ void use_state(uint8_t index);
 void free_state(uint8_t index);
 
 namespace draw_state_detail {
-extern DrawState* current;  // read through current_state() only
+extern DrawState* current;    // read through current_state() only
+extern uint64_t generation;   // read through draw_generation() only
 }
 // Inline: every span and pixel starts here.
 inline DrawState* current_state() { return draw_state_detail::current; }
+
+// A number that changes with everything deciding where a sprite cell lands
+// and which routine writes it: which slot is current, and any slot's target,
+// camera, clip, spritesheet, sprite grid, ink or blend table. What is worked
+// out from those once and kept (the sprite cells' placement) compares this
+// number alone, so every writer of those fields calls note_draw_change.
+inline uint64_t draw_generation() { return draw_state_detail::generation; }
+inline void note_draw_change() { ++draw_state_detail::generation; }
 // The slot of that index (whether in use or not), or null past the table.
 DrawState* state_slot(uint8_t index);
 // Graphics shutdown: frees the current state's blend table. Nothing may
@@ -95,8 +104,8 @@ void clear_forgotten_refs();
 // How many fields the last forget operation recorded.
 int forgotten_ref_count();
 
-// Gives the state a fresh ink version; every writer of palette_map,
-// transparent or sprite_fill calls it.
+// Gives the state a fresh ink version (and notes a draw change); every
+// writer of palette_map, transparent or sprite_fill calls it.
 void note_ink_change(DrawState& state);
 
 void set_camera(int32_t x, int32_t y);

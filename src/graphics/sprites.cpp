@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "core/log.h"
@@ -39,6 +41,7 @@ void reset_sprite_grid() {
     }
     s.sheet_grid = s.spritesheet->grid;
     s.sprite_grid = s.spritesheet->grid;
+    note_draw_change();
 }
 
 void set_sheet_grid(int32_t cell_width, int32_t cell_height, int32_t columns) {
@@ -51,6 +54,7 @@ void set_sheet_grid(int32_t cell_width, int32_t cell_height, int32_t columns) {
         s.sheet_grid = make_sprite_grid(1, 1, 0, 0, cell_width, cell_height, columns);
     }
     s.sprite_grid = s.sheet_grid;
+    note_draw_change();
 }
 
 void set_square_grid(int32_t size) { set_sheet_grid(size, size, -1); }
@@ -60,6 +64,7 @@ void set_sprite_grid(int32_t x_offset, int32_t y_offset, int32_t cell_width, int
     if (!s.spritesheet) return;
     s.sprite_grid = make_sprite_grid(s.spritesheet->width, s.spritesheet->height, x_offset, y_offset, cell_width,
                                      cell_height, columns);
+    note_draw_change();
 }
 
 void set_spritesheet(const std::string& name) {
@@ -69,6 +74,7 @@ void set_spritesheet(const std::string& name) {
         return;
     }
     current_state()->spritesheet = surface;
+    note_draw_change();
     reset_sprite_grid();
 }
 
@@ -162,51 +168,119 @@ __attribute__((always_inline)) inline void draw_cells(const DrawState& s, uint32
 
 namespace {
 
-__attribute__((noinline)) void draw_cell_clipped(const DrawState& s, uint32_t n, int32_t x, int32_t y) {
+// Where cells of the sprite grid land, worked out once for the draw state
+// as it stands (its draw generation) rather than for every spr: the
+// commonest sprite, one 8 × 8 cell wholly inside the clip and the sheet,
+// then costs two comparisons of its position and one of its number before
+// the row kernel. Only a power-of-two grid of 8 × 8 cells whose columns all
+// lie inside the sheet, an ink the row kernel draws (one keyed index or
+// none, sheet apart from target) and a clip of at least 8 × 8 pixels place
+// cells; otherwise count stays 0 and every spr takes the full path.
+struct CellPlacement {
+    uint64_t generation = 0;  // 0: never worked out
+    uint32_t count = 0;       // cells 0 to count - 1 lie wholly inside the sheet
+    uint32_t column_mask = 0;
+    uint32_t row_shift = 0;
+    // A cell drawn at (x, y) lies wholly inside the clip when x - x0 and
+    // y - y0, taken without sign, are at most x_span and y_span.
+    int64_t x0 = 0, y0 = 0;
+    uint64_t x_span = 0, y_span = 0;
+    // Handles, not addresses: chunks move when they grow.
+    RegionCell* target_pixels = nullptr;
+    int64_t target_width = 0;
+    int64_t clip_corner = 0;  // the clip's top left pixel in the target
+    RegionCell* sheet_pixels = nullptr;
+    int64_t sheet_width = 0;
+    int64_t grid_corner = 0;  // cell 0's top left pixel in the sheet
+    KeyRowsFn rows = nullptr;    // nothing keyed
+    KeyRows8Fn rows8 = nullptr;  // one index keyed
+    uint8_t key = 0;
+    bool operator==(const CellPlacement&) const = default;
+};
+
+CellPlacement cell_placement;
+
+CellPlacement work_out_cell_placement(const DrawState& s) {
+    CellPlacement c;
+    const Surface* sheet = s.spritesheet;
+    const SpriteGrid& grid = s.sprite_grid;
+    const uint32_t columns = uint32_t(grid.columns);
+    const int64_t x_span = int64_t(s.clip_x1) - 7 - s.clip_x0, y_span = int64_t(s.clip_y1) - 7 - s.clip_y0;
+    const bool placed = sheet && grid.cell_width == 8 && grid.cell_height == 8 && std::has_single_bit(columns) &&
+                        grid.x_offset >= 0 && grid.y_offset >= 0 &&
+                        int64_t(columns) * 8 + grid.x_offset <= sheet->width &&
+                        int64_t(grid.y_offset) + 8 <= sheet->height && x_span >= 0 && y_span >= 0;
+    if (placed) {
+        const SpriteBlit& b = begin_sprite_blit();
+        if (b.key_rows) {
+            const uint64_t whole_rows = uint64_t(sheet->height - grid.y_offset) / 8;
+            c.count = uint32_t(std::min<uint64_t>(uint32_t(grid.count), whole_rows * columns));
+            c.column_mask = columns - 1;
+            c.row_shift = uint32_t(std::countr_zero(columns));
+            c.x0 = int64_t(s.clip_x0) + s.camera_x;
+            c.y0 = int64_t(s.clip_y0) + s.camera_y;
+            c.x_span = uint64_t(x_span);
+            c.y_span = uint64_t(y_span);
+            c.target_pixels = s.target->pixels;
+            c.target_width = s.target->width;
+            c.clip_corner = int64_t(s.clip_y0) * c.target_width + s.clip_x0;
+            c.sheet_pixels = sheet->pixels;
+            c.sheet_width = sheet->width;
+            c.grid_corner = int64_t(grid.y_offset) * c.sheet_width + grid.x_offset;
+            c.rows = b.key_rows8 ? nullptr : b.key_rows;
+            c.rows8 = b.key_rows8;
+            c.key = b.key;
+        }
+    }
+    // Last: building the blit may have moved the generation on.
+    c.generation = draw_generation();
+    return c;
+}
+
+// Draws cell n at (x, y) when the placement holds for the current state
+// and places it; false leaves everything to the full path. The kernel is
+// the last call (a jump, no frame).
+__attribute__((always_inline)) inline bool draw_placed_cell(uint32_t n, int32_t x, int32_t y) {
+    const CellPlacement& c = cell_placement;
+    if (c.generation != draw_generation() || n >= c.count) return false;
+    const int64_t fx = int64_t(x) - c.x0, fy = int64_t(y) - c.y0;
+    if (uint64_t(fx) > c.x_span || uint64_t(fy) > c.y_span) return false;
+#ifdef ZELTO_CHECKED_CACHES
+    // A writer that forgot note_draw_change would leave the placement
+    // stale, and the kernel writing outside the clip or the target.
+    if (!(c == work_out_cell_placement(*current_state()))) {
+        std::fputs("sprite cell placement out of date: a draw-state writer skipped note_draw_change\n", stderr);
+        std::abort();
+    }
+#endif
+    uint8_t* dst = *c.target_pixels + c.clip_corner + fy * c.target_width + fx;
+    const uint8_t* src = *c.sheet_pixels + c.grid_corner + (int64_t(n >> c.row_shift) * c.sheet_width +
+                                                            int64_t(n & c.column_mask)) * 8;
+    if (c.rows8) {
+        c.rows8(dst, size_t(c.target_width), src, c.sheet_width, 8, c.key);
+    } else {
+        c.rows(dst, size_t(c.target_width), src, c.sheet_width, 8, 8, c.key);
+    }
+    return true;
+}
+
+__attribute__((noinline)) void draw_unplaced_cell(uint32_t n, int32_t x, int32_t y) {
+    const DrawState& s = *current_state();
+    if (!s.spritesheet) {
+        log_warning(no_sheet);
+        return;
+    }
+    if (cell_placement.generation != draw_generation()) {
+        cell_placement = work_out_cell_placement(s);
+        if (draw_placed_cell(n, x, y)) return;
+    }
     draw_cells<false, false>(s, n, x, y, s.sprite_grid.cell_width, s.sprite_grid.cell_height);
 }
 
 }  // namespace
 
 void draw_sprite(uint32_t n, int32_t x, int32_t y) {
-    const DrawState& s = *current_state();
-    const Surface* sheet = s.spritesheet;
-    if (!sheet) {
-        log_warning(no_sheet);
-        return;
-    }
-    // The commonest sprite, an 8 × 8 cell of a power-of-two grid wholly
-    // inside the clip and the sheet, drawn by the row kernel (one keyed
-    // index or none): nothing to cut, and the kernel is the last call (a
-    // jump, no frame).
-    const SpriteGrid& grid = s.sprite_grid;
-    const uint32_t columns = uint32_t(grid.columns);
-    if (grid.cell_width == 8 && grid.cell_height == 8 && n < uint32_t(grid.count) && (columns & (columns - 1)) == 0) {
-        const int64_t dx = int64_t(x) - s.camera_x, dy = int64_t(y) - s.camera_y;
-        if (dx >= s.clip_x0 && dx + 7 <= s.clip_x1 && dy >= s.clip_y0 && dy + 7 <= s.clip_y1) {
-            uint32_t column, row;
-            cell_column_row(n, columns, column, row);
-            const int64_t sx = int64_t(column) * 8 + grid.x_offset;
-            const int64_t sy = int64_t(row) * 8 + grid.y_offset;
-            // A blit to be built first takes the general path, so this one
-            // calls nothing before the kernel; only its routines are used,
-            // the addresses are taken here.
-            const SpriteBlit* b = fitting_sprite_blit(s);
-            const int64_t sheet_width = sheet->width;
-            if (sx >= 0 && sy >= 0 && sx + 8 <= sheet_width && sy + 8 <= sheet->height && b && b->key_rows) {
-                const size_t target_width = size_t(s.target->width);
-                uint8_t* dst = surface_pixels(s.target) + dy * int64_t(target_width) + dx;
-                const uint8_t* src = surface_pixels(sheet) + sy * sheet_width + sx;
-                if (b->key_rows8) {
-                    b->key_rows8(dst, target_width, src, sheet_width, 8, b->key);
-                } else {
-                    b->key_rows(dst, target_width, src, sheet_width, 8, 8, b->key);
-                }
-                return;
-            }
-        }
-    }
-    draw_cell_clipped(s, n, x, y);
+    if (!draw_placed_cell(n, x, y)) draw_unplaced_cell(n, x, y);
 }
 
 void draw_sprite_ext(uint32_t n, int32_t x, int32_t y, double w, double h, bool flip_x, bool flip_y) {

@@ -206,12 +206,14 @@ void set_target(const std::string& name) {
     }
     current_state()->target = surface;
     surface->targeted = 1;
+    note_draw_change();
     reset_clip();
 }
 
 void reset_target() {
     DrawState& s = *current_state();
     s.target = s.window ? screen_of_window(s.window) : the_pixel_surface;
+    note_draw_change();
     reset_clip();
 }
 
@@ -264,6 +266,7 @@ void gfx_init() {
         s.target = pixel;
         reset_clip();
     }
+    note_draw_change();
     reset_drawing_settings();
     gfx_initialized = true;
     log_info("GFX system initialized.");

@@ -41,21 +41,27 @@ struct SmallGlyphBounds {
     bool forward = true;                                // no advance below zero
 };
 
-// A small byte glyph placed in a cell 8 pixels wide and up to 16 rows high
-// whose top-left corner is the font's smallest x and y offsets from the
-// pen and the line: one byte a row, bit 0 the leftmost pixel. pdep of the
-// glyph's first 8 bytes over deposit_low gives rows 0 to 7; of those bytes
-// shifted right by high_skip over deposit_high, rows 8 to 15. Metrics only:
-// the bits themselves are read when printing, since games may poke them.
+// A byte glyph at most 8 pixels wide placed in a cell 8 pixels wide and up
+// to 16 rows high whose top-left corner is the font's smallest x and y
+// offsets of its small glyphs from the pen and the line: one byte a row,
+// bit 0 the leftmost pixel. pdep of the 8 bytes from offset, shifted right
+// by low_shift, over deposit_low gives rows 0 to 7; of the 8 bytes from
+// offset + high_byte, shifted right by high_shift, over deposit_high, rows
+// 8 to 15. (A glyph whose bits end less than 8 bytes before bits_end is
+// read from further back.) Metrics only: the bits themselves are read when
+// printing, since games may poke them.
 struct GlyphCell {
     uint64_t deposit_low = 0;
     uint64_t deposit_high = 0;
-    uint32_t offset = 0;    // the glyph's, into the font's region
-    uint8_t high_skip = 0;  // bits that fill rows 0 to 7
-    int8_t x_shift = 0;     // x offset − the smallest x offset, where usable
+    uint32_t offset = 0;     // where the glyph's bits are read, into the font's region
+    uint8_t low_shift = 0;   // bits of that word before the glyph's
+    uint8_t high_byte = 0;   // where the bits of rows 8 on are read, from offset
+    uint8_t high_shift = 0;  // and how many bits of that word go before them
+    int8_t x_shift = 0;      // x offset − the smallest x offset, where usable
     int8_t advance = 0;
-    // A run glyph (see Font) placed at most 56 right of the cell's corner,
-    // whose 8-byte read stays within bits_end.
+    // A glyph that runs draw (see Font), within the small glyphs' bounds,
+    // placed at most 56 right of the cell's corner, in a font whose bits
+    // reach 8 bytes.
     bool usable = false;
 };
 
@@ -86,9 +92,11 @@ struct Font {
     // works it out again once they have changed.
     mutable uint8_t run_glyph[256] = {};
     mutable uint64_t run_glyph_changes = 0;
-    // The run glyphs as cells, kept with run_glyph; cell_rows is the cell's
-    // height (max_bottom − min_y of small_bounds), 0 where a font's small
-    // glyphs span more than 16 rows and cells are not used.
+    // The glyphs runs draw, as cells, kept with run_glyph: the small ones
+    // and those up to 8 pixels wide and over 64 bits that lie within the
+    // small ones' bounds. cell_rows is the cell's height (max_bottom − min_y
+    // of small_bounds), 0 where a font's small glyphs span more than 16 rows
+    // and cells are not used.
     mutable GlyphCell run_cells[256] = {};
     mutable uint32_t cell_rows = 0;
     // How far into the region the glyphs' bits reach: a word read that ends

@@ -173,10 +173,13 @@ struct RunGeometry {
 const uint8_t* run_glyphs(const Font& font) {
     if (font.run_glyph_changes != print_symbol_detail::changes) {
         const bool symbols = print_symbol_detail::enabled;
-        for (int unit = 0; unit < 256; ++unit)
-            font.run_glyph[unit] = font.small_byte_glyph[unit] &&
-                                   !(symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none);
-        fill_glyph_cells(font);
+        uint8_t drawn[256];
+        for (int unit = 0; unit < 256; ++unit) {
+            const bool claimed = symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none;
+            font.run_glyph[unit] = font.small_byte_glyph[unit] && !claimed;
+            drawn[unit] = font.has_byte_glyph[unit] && unit != ' ' && unit != '\t' && !claimed;
+        }
+        fill_glyph_cells(font, drawn);
         font.run_glyph_changes = print_symbol_detail::changes;
     }
     return font.run_glyph;

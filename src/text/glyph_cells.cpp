@@ -29,36 +29,58 @@ uint64_t row_bits(uint32_t w, uint32_t rows) {
     return rows >= 8 ? all : all & ((uint64_t(1) << (8 * rows)) - 1);
 }
 
+// Whether the glyph lies where the font's small glyphs do, so that a pen
+// that keeps those inside the clip keeps it inside too.
+bool within_small_bounds(const SmallGlyphBounds& bounds, const Glyph& glyph) {
+    return glyph.w <= 8 && glyph.advance >= 0 && glyph.x_offset >= bounds.min_x && glyph.x_offset <= bounds.max_x &&
+           glyph.y_offset >= bounds.min_y && int64_t(glyph.y_offset) + glyph.h <= bounds.max_bottom;
+}
+
 GlyphCell make_cell(const Font& font, const Glyph& glyph) {
     const SmallGlyphBounds& bounds = font.small_bounds;
     GlyphCell cell;
-    cell.offset = glyph.offset;
     cell.advance = glyph.advance;
     const int32_t x_shift = glyph.x_offset - bounds.min_x, top = glyph.y_offset - bounds.min_y;
     // Rows top to top + h − 1 of the cell: those above row 8 in the low
     // word, the rest in the high one.
     const uint32_t low_rows = uint32_t(std::clamp(8 - top, 0, int32_t(glyph.h)));
     const uint32_t high_rows = glyph.h - low_rows;
+    if (font.bits_end < 8 || x_shift > 56) return cell;
+    // Each word is read from the byte where its bits start, or from 8
+    // bytes before the end of the font's bits where that is nearer, so the
+    // last glyphs read nothing past them. Either way the word holds all its
+    // bits: from the start byte, the low word starts on them and the high
+    // one at most 7 bits early, which only rows narrower than 8 (at most 56
+    // bits) leave; from the end, the bits end with the word.
+    const uint64_t last_word = font.bits_end - 8;
+    const uint64_t low_start = uint64_t(glyph.offset) * 8;
+    const uint64_t low_read = std::min<uint64_t>(glyph.offset, last_word);
+    cell.offset = uint32_t(low_read);
+    cell.low_shift = uint8_t(low_start - 8 * low_read);
     if (low_rows > 0) cell.deposit_low = row_bits(glyph.w, low_rows) << (8 * top);
     if (high_rows > 0) {
         cell.deposit_high = row_bits(glyph.w, high_rows) << (8 * (top + int32_t(low_rows) - 8));
-        cell.high_skip = uint8_t(glyph.w * low_rows);
+        const uint64_t high_start = low_start + glyph.w * low_rows;
+        const uint64_t high_read = std::min(high_start / 8, last_word);
+        cell.high_byte = uint8_t(high_read - low_read);
+        cell.high_shift = uint8_t(high_start - 8 * high_read);
     }
-    cell.usable = x_shift <= 56 && uint64_t(glyph.offset) + 8 <= font.bits_end;
-    if (cell.usable) cell.x_shift = int8_t(x_shift);
+    cell.usable = true;
+    cell.x_shift = int8_t(x_shift);
     return cell;
 }
 
 }  // namespace
 
-void fill_glyph_cells(const Font& font) {
+void fill_glyph_cells(const Font& font, const uint8_t* drawn) {
     const SmallGlyphBounds& bounds = font.small_bounds;
     const int64_t rows = int64_t(bounds.max_bottom) - bounds.min_y;
     font.cell_rows = rows > 0 && rows <= 16 ? uint32_t(rows) : 0;
     for (int unit = 0; unit < 256; ++unit) {
         font.run_cells[unit] = GlyphCell{};
-        if (font.cell_rows > 0 && font.run_glyph[unit])
-            font.run_cells[unit] = make_cell(font, font.byte_glyphs[unit]);
+        const Glyph& glyph = font.byte_glyphs[unit];
+        if (font.cell_rows > 0 && drawn[unit] && within_small_bounds(bounds, glyph))
+            font.run_cells[unit] = make_cell(font, glyph);
     }
 }
 
@@ -113,11 +135,14 @@ ZELTO_CELLS size_t ink_cells(const GlyphCellRun& run, const char16_t* units, siz
         uint64_t bitmap;
         std::memcpy(&bitmap, bits + cell.offset, 8);
         const __m128i count = _mm_cvtsi32_si128(shift);
-        low = _mm512_or_si512(low, placed_rows(_pdep_u64(bitmap, cell.deposit_low), count));
+        low = _mm512_or_si512(low, placed_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count));
         // Only descenders and tall glyphs reach row 8: a branch costs less
         // than the work for the rest.
-        if (cell.deposit_high)
-            high = _mm512_or_si512(high, placed_rows(_pdep_u64(bitmap >> cell.high_skip, cell.deposit_high), count));
+        if (cell.deposit_high) {
+            uint64_t high_bits;
+            std::memcpy(&high_bits, bits + cell.offset + cell.high_byte, 8);
+            high = _mm512_or_si512(high, placed_rows(_pdep_u64(high_bits >> cell.high_shift, cell.deposit_high), count));
+        }
         pen += cell.advance;
     }
     if (i > start) ink_strip(run, strip_pen, low, high, inks);

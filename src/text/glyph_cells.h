@@ -9,8 +9,9 @@
 
 #include "text/fonts.h"
 
-// Fills the font's run_cells and cell_rows from its run_glyph.
-void fill_glyph_cells(const Font& font);
+// Fills the font's run_cells and cell_rows for the units a run draws as
+// their glyphs (drawn: no blank, tab or print symbol).
+void fill_glyph_cells(const Font& font, const uint8_t* drawn);
 
 // What a run of cells shares: the font's tables, the target, and the last
 // pen from which every cell's pixels are inside the clip (the line's rows

@@ -829,6 +829,127 @@ TEST_F(SpriteTest, EightByEightCellsAtEveryPlaceMatchTheWordAtATimeForm) {
     EXPECT_NE(want, sheet_before);
 }
 
+TEST_F(SpriteTest, EveryChangeBetweenTwoCellsReachesTheSecond) {
+    // spr keeps where its cells land from one call to the next: every
+    // setting that decides it, changed between two calls, must reach the
+    // second (drawn the same as the slow reference, and nothing outside the
+    // target written, which the sanitizer build checks). Cell 2 is drawn,
+    // sheet pixels 16 to 23 of rows 0 to 7: the ink changes touch its
+    // colours.
+    Surface* wide = make("wide", 80, 40);
+    Surface* other_sheet = make("other_sheet", 48, 16);
+    ASSERT_TRUE(wide && other_sheet);
+    for (int i = 0; i < 48 * 16; ++i) surface_pixels(other_sheet)[i] = uint8_t(200 + i % 50);
+    uint8_t state_slot = 0;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"the camera set", [] { set_camera(-3, 5); }},
+        {"the camera moved", [] { move_camera(9, -4); }},
+        {"the clip set", [] { set_clip(10, 12, 20, 9, false); }},
+        {"the clip set, then reset", [] {
+             set_clip(10, 12, 20, 9, false);
+             draw_sprite(0, 12, 12);
+             reset_clip();
+         }},
+        {"another target", [] { set_target("wide"); }},
+        {"the target reset", [] { reset_target(); }},
+        {"another sheet", [] { set_spritesheet("other_sheet"); }},
+        {"the grid moved", [] { set_sprite_grid(8, 0, 8, 8, 2); }},
+        {"the grid's cells grown", [] { set_square_grid(16); }},
+        {"the grid's columns", [] { set_sheet_grid(8, 8, 2); }},
+        {"the grid reset", [] {
+             set_sprite_grid(8, 0, 8, 8, 1);
+             draw_sprite(0, 12, 12);
+             reset_sprite_grid();
+         }},
+        {"another index transparent", [] {
+             set_palt(0, 0);
+             set_palt(sheet_colour(17, 1), 1);
+         }},
+        {"nothing transparent", [] { set_palt(0, 0); }},
+        {"a colour mapped", [] { set_pal_entry(sheet_colour(16, 0), 3, false); }},
+        {"blend entries", [] {
+             for (int d = 0; d < 256; ++d) set_blend_entry(sheet_colour(16, 0), uint8_t(d), 4);
+         }},
+        {"a sprite fill entry", [] { set_sfillp_entry(sheet_colour(18, 2), 0x5A5A, 0x0102); }},
+        {"a new draw state", [&state_slot] {
+             state_slot = new_state();
+             set_camera(4, 4);
+         }},
+        {"back to the first draw state", [&state_slot] {
+             state_slot = new_state();
+             set_camera(4, 4);
+             draw_sprite(0, 12, 12);
+             use_state(0);
+         }},
+        {"the sheet deleted", [] { delete_surface("sheet"); }},
+        {"the target deleted", [] { delete_surface("canvas"); }},
+        {"the target's chunk moved", [] {
+             // A fresh chunk lives on the heap; growing it far past glibc's
+             // mmap threshold moves its bytes.
+             create_chunk(64 * 64, "moving");
+             int32_t address = 0;
+             create_surface(64, 64, "moving_target", address);
+             set_target("moving_target");
+             draw_sprite(0, 12, 12);
+             const uint8_t* before = surface_pixels(current_state()->target);
+             request_region_at(1u << 20, 16, "far", true);
+             EXPECT_NE(surface_pixels(current_state()->target), before) << "the chunk did not move";
+         }},
+    };
+    const std::pair<int32_t, int32_t> spots[] = {{12, 12}, {0, 0}, {56, 56}, {30, 3}, {-2, 20}, {60, 33}};
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        logged([&] {
+            set_spritesheet("sheet");
+            set_square_grid(8);
+            target(canvas);
+            draw_sprite(1, 12, 12);
+        });
+        change.make();
+        logged([] {
+        });
+        Surface* drawn_on = current_state()->target;
+        const size_t size = size_t(drawn_on->width) * size_t(drawn_on->height);
+        for (const auto& [x, y] : spots) {
+            std::vector<uint8_t> before(size);
+            for (size_t i = 0; i < size; ++i) before[i] = uint8_t(i * 13);
+            uint8_t* const pixels = surface_pixels(drawn_on);
+            std::memcpy(pixels, before.data(), size);
+            logged([&] { reference_sprites::draw_sprite(2, x, y); });
+            const std::vector<uint8_t> want(pixels, pixels + size);
+            std::memcpy(pixels, before.data(), size);
+            logged([&] { draw_sprite(2, x, y); });
+            EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + size), want) << "cell 2 at " << x << "," << y;
+        }
+        // Back to the fixture's world for the next change.
+        if (state_slot != 0) {
+            use_state(0);
+            free_state(state_slot);
+            state_slot = 0;
+        }
+        if (!find_surface("sheet")) sheet = make("sheet", sheet_w, sheet_h);
+        if (!find_surface("canvas")) canvas = make("canvas", target_w, target_h);
+        for (int y = 0; y < sheet_h; ++y)
+            for (int x = 0; x < sheet_w; ++x) surface_pixels(sheet)[y * sheet_w + x] = sheet_colour(x, y);
+        logged([] {
+            if (find_chunk("moving")) {
+                delete_surface("moving_target");
+                delete_chunk("moving");
+                select_chunk(system_chunk_name);
+            }
+        });
+        reset_camera();
+        reset_pal();
+        set_palt(0, 1);
+        reset_blend();
+        reset_sfillp();
+    }
+}
+
 class RotatedSpriteTest : public SpriteTest {
 protected:
     void SetUp() override {

@@ -272,9 +272,12 @@ TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
     // font of its own: one such glyph changes how a font's runs are
     // drawn), D sits 60 right of the pen (further than glyphs drawn
     // together in one word of a row can be apart), E is one column 20 rows
-    // high (more rows than glyphs drawn together can span). At every pen
-    // around both edges of two clips, runs (also ones walking back over the
-    // left edge) draw what one character at a time does.
+    // high (more rows than glyphs drawn together can span). In "past",
+    // where H makes the small glyphs 16 rows high, W (8 × 9) is over 64
+    // bits but within their bounds, while X (5 right of them), J (9 wide)
+    // and K (ending below them) lie outside. At every pen around both edges
+    // of two clips, runs (also ones walking back over the left edge) draw
+    // what one character at a time does.
     std::mt19937 rng(5);
     canvas = make("canvas", canvas_w, canvas_h);
     target(canvas);
@@ -283,12 +286,16 @@ TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
     EXPECT_EQ(make_font("back", "8|41=08088080880|42=080880807A8" + bits), "back");
     EXPECT_EQ(make_font("far", "8|41=08088080880|44=0808BC80880" + bits), "far");
     EXPECT_EQ(make_font("tall", "8|41=08088080880|45=01148080880" + bits), "tall");
+    EXPECT_EQ(make_font("past", "8|41=08088080880|48=01108080880|57=08098080880|58=08098580880|4A=09088080890|"
+                                "4B=08098088880" + bits),
+              "past");
     reset_pal();
     set_colors(9, 0);
     set_fill_pattern(0, false);
     const std::pair<const char*, std::u16string> cases[] = {
         {"solid", u"AAAAAAAA"}, {"solid", u"ACACACAC"}, {"back", u"BBBBBBBB"}, {"back", u"AABBBBBB"},
-        {"far", u"ADADADAD"}, {"tall", u"AEAEAEAE"}};
+        {"far", u"ADADADAD"}, {"tall", u"AEAEAEAE"}, {"past", u"AWHWAWHW"}, {"past", u"AXAXAXAX"},
+        {"past", u"AJAJAJAJ"},  {"past", u"AKAKAKAK"}};
     for (const auto& [limit, limit_name] : kernel_limits) {
         const KernelsLimit kernels(limit);
         for (const auto& [font, text] : cases) {
@@ -303,6 +310,40 @@ TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
         }
     }
     reset_clip();
+}
+
+TEST_F(GlyphBlitTest, EveryGlyphsBitsAreReadWhereTheyLie) {
+    // Rows 8 on of a glyph over 64 bits come from a second word read from
+    // where they start (V: 5 × 13 from row 2, so they start 6 bits into a
+    // byte; W: 8 × 9), and the last glyph of the font's bits (Z: 5 × 10,
+    // 7 bytes) is read from 8 bytes before their end: with bits that differ
+    // everywhere, any bit taken from the wrong place shows.
+    std::mt19937 rng(9);
+    canvas = make("canvas", canvas_w, canvas_h);
+    target(canvas);
+    std::string bits = "|";
+    for (int i = 0; i < 36; ++i) {
+        static const char digits[] = "0123456789ABCDEF";
+        const uint8_t byte = uint8_t(i * 73 + 29);
+        bits += digits[byte >> 4];
+        bits += digits[byte & 15];
+    }
+    EXPECT_EQ(make_font("layout", "8|41=08088080880|48=01108080820|56=050D8082869|57=080980808911|"
+                                  "5A=050A8080861D" + bits),
+              "layout");
+    reset_pal();
+    set_colors(9, 0);
+    set_fill_pattern(0, false);
+    quietly([] { select_font("layout"); });
+    for (const auto& [limit, limit_name] : kernel_limits) {
+        const KernelsLimit kernels(limit);
+        for (const char16_t* text : {u"VVVV", u"WWWW", u"ZZZZ", u"AVHWZAVHWZ", u"ZWVHAZWVHA"})
+            for (int32_t x = -6; x < canvas_w; x += 7) {
+                ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(canvas, rng, text, x, 10))
+                    << limit_name << " kernels, " << std::string(text, text + std::char_traits<char16_t>::length(text))
+                    << " at " << x;
+            }
+    }
 }
 
 TEST_F(GlyphBlitTest, RunsFollowPrintSymbolsAsTheyChange) {
