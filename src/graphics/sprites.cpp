@@ -124,7 +124,8 @@ inline void cell_column_row(uint32_t n, uint32_t columns, uint32_t& column, uint
 
 // Cell n drawn pw × ph pixels large (the cell's size times the sizes
 // given, truncated) from (x, y) in the caller's coordinates. Inlined into
-// each caller with its flips fixed: a plain spr is mostly this setup.
+// each caller with its flips fixed: a cell cut by the clip or the sheet is
+// mostly this setup.
 template <bool flip_x, bool flip_y>
 __attribute__((always_inline)) inline void draw_cells(const DrawState& s, uint32_t n, int32_t x, int32_t y, int64_t pw,
                                                       int64_t ph) {
@@ -264,6 +265,8 @@ __attribute__((always_inline)) inline bool draw_placed_cell(uint32_t n, int32_t 
     return true;
 }
 
+// A cell the placement did not take, or a placement out of date: worked out
+// again for the state as it is now before the full path.
 __attribute__((noinline)) void draw_unplaced_cell(uint32_t n, int32_t x, int32_t y) {
     const DrawState& s = *current_state();
     if (!s.spritesheet) {
