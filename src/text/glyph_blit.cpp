@@ -169,15 +169,20 @@ struct RunGeometry {
     int32_t line;
 };
 
+// Whether the unit is drawn within a run: a glyph of the font's byte table
+// that is no blank and no print symbol.
+inline bool run_unit(const Font& font, char16_t unit) {
+    return unit < 256 && font.has_byte_glyph[unit] && unit != '\t' && unit != ' ' &&
+           print_symbol(unit) == PrintEffect::none;
+}
+
 // The font's run_glyph for the print symbols as they are now.
 const uint8_t* run_glyphs(const Font& font) {
     if (font.run_glyph_changes != print_symbol_detail::changes) {
-        const bool symbols = print_symbol_detail::enabled;
         uint8_t drawn[256];
-        for (int unit = 0; unit < 256; ++unit) {
-            const bool claimed = symbols && print_symbol_detail::low_symbols[unit] != PrintEffect::none;
-            font.run_glyph[unit] = font.small_byte_glyph[unit] && !claimed;
-            drawn[unit] = font.has_byte_glyph[unit] && unit != ' ' && unit != '\t' && !claimed;
+        for (char16_t unit = 0; unit < 256; ++unit) {
+            drawn[unit] = run_unit(font, unit);
+            font.run_glyph[unit] = font.small_byte_glyph[unit] && drawn[unit];
         }
         fill_glyph_cells(font, drawn);
         font.run_glyph_changes = print_symbol_detail::changes;
@@ -258,13 +263,6 @@ __attribute__((noinline)) size_t gather_inside(const RunGeometry& g, std::u16str
     i_io = i;
     pen_io = pen;
     return size_t(out - batch);
-}
-
-// Whether the unit is drawn within a run: a glyph of the font's byte table
-// that is no blank and no print symbol.
-inline bool run_unit(const Font& font, char16_t unit) {
-    return unit < 256 && font.has_byte_glyph[unit] && unit != '\t' && unit != ' ' &&
-           print_symbol(unit) == PrintEffect::none;
 }
 
 // The loop of draw_plain_glyph_run; clamped: the pen is kept within ±2^30

@@ -1,5 +1,5 @@
-// Cells of small glyphs, and the AVX-512 loop that writes them a strip at
-// a time.
+// Cells of glyphs up to 8 pixels wide, and the AVX-512 loop that writes
+// them a strip at a time.
 //
 // A strip starts at a pen and takes the following glyphs while each one's
 // cell begins at most 56 pixels right of the strip's start, so that every

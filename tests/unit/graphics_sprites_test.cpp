@@ -910,8 +910,6 @@ TEST_F(SpriteTest, EveryChangeBetweenTwoCellsReachesTheSecond) {
             draw_sprite(1, 12, 12);
         });
         change.make();
-        logged([] {
-        });
         Surface* drawn_on = current_state()->target;
         const size_t size = size_t(drawn_on->width) * size_t(drawn_on->height);
         for (const auto& [x, y] : spots) {
