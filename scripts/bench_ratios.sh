@@ -34,6 +34,7 @@ pairs=(
     "BM_line_500_about_20px|BM_line_500_about_20px_before|"
     "BM_gif_writer|BM_reference_giflib|"
     "BM_MixOneSecondOf16BusyChannels|BM_ReferenceSumOf16Streams|"
+    "BM_convert_10s_44100_stereo|BM_sdl_stream_10s_44100_stereo|"
     "BM_present_screen_into_texture|BM_reference_one_table|"
     "BM_span_plain/1|BM_memset_rows/1|"
 )

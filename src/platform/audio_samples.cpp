@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/audio_device.h"
+#include "platform/audio_resample.h"
 #include "platform/read_file.h"
 
 namespace {
@@ -32,116 +34,106 @@ bool take_wav(SDL_RWops* source, SampleBuffer& out, std::string& error) {
     return true;
 }
 
-// Appends what the stream has ready to `out`, growing it with SDL's allocator.
-bool drain_stream(SDL_AudioStream* stream, uint8_t*& out, size_t& size, size_t& capacity) {
-    const int ready = SDL_AudioStreamAvailable(stream);
-    if (ready <= 0) return true;
-    if (size + size_t(ready) > capacity) {
-        const size_t wanted = std::max(capacity * 2, size + size_t(ready));
-        void* grown = SDL_realloc(out, wanted);
-        if (!grown) {
-            SDL_OutOfMemory();
-            return false;
-        }
-        out = static_cast<uint8_t*>(grown);
-        capacity = wanted;
-    }
-    const int got = SDL_AudioStreamGet(stream, out + size, ready);
-    if (got < 0) return false;
-    size += size_t(got);
-    return true;
+size_t frame_bytes_of(const SampleBuffer& source) {
+    return size_t(SDL_AUDIO_BITSIZE(source.format) / 8) * size_t(source.channels);
 }
 
-// Unsigned formats are silent at half scale.
-std::vector<uint8_t> silence_of(uint32_t format, size_t size) {
-    std::vector<uint8_t> silence(size, 0);
-    if (format == AUDIO_U8) std::fill(silence.begin(), silence.end(), 0x80);
-    if (format == AUDIO_U16LSB || format == AUDIO_U16MSB)
-        for (size_t i = format == AUDIO_U16LSB ? 1 : 0; i < size; i += 2) silence[i] = 0x80;
-    return silence;
-}
+// A trailing part of a frame is no frame.
+uint64_t source_frames(const SampleBuffer& source) { return source.size / frame_bytes_of(source); }
 
 // Output frames a conversion must give: the source's duration at 48000 Hz,
 // rounded up.
 uint64_t expected_frames(const SampleBuffer& source) {
-    const uint64_t frame_bytes = uint64_t(SDL_AUDIO_BITSIZE(source.format) / 8) * uint64_t(source.channels);
-    const uint64_t frames = source.size / frame_bytes;
-    return (frames * output_frequency + uint64_t(source.frequency) - 1) / uint64_t(source.frequency);
+    return (source_frames(source) * output_frequency + uint64_t(source.frequency) - 1) / uint64_t(source.frequency);
 }
 
-// Puts the whole buffer into the stream and takes what it gives, in pieces:
-// SDL takes at most an int's worth of bytes per call.
-bool stream_through(SDL_AudioStream* stream, const uint8_t* bytes, size_t length, uint8_t*& out, size_t& size,
-                    size_t& capacity) {
-    constexpr size_t piece = 1 << 20;
-    for (size_t from = 0; from < length; from += piece) {
-        if (SDL_AudioStreamPut(stream, bytes + from, int(std::min(piece, length - from))) != 0) return false;
-        if (!drain_stream(stream, out, size, capacity)) return false;
+// Source frames handed to SDL at a time.
+constexpr size_t piece_frames = 1 << 16;
+
+// Takes the source through SDL at its own rate into `format`, in stereo,
+// handing each converted piece to `take`. SDL refuses a piece that ends
+// within a frame, so every piece is whole frames; SDL keeps no state between
+// them at an unchanged rate.
+template <typename Take>
+bool convert_pieces(const SampleBuffer& source, SDL_AudioFormat format, Take take) {
+    StreamCloser stream{SDL_NewAudioStream(SDL_AudioFormat(source.format), Uint8(source.channels), source.frequency,
+                                           format, output_channels, source.frequency)};
+    if (!stream.stream) return false;
+    const size_t frame_bytes = frame_bytes_of(source);
+    const size_t length = size_t(source_frames(source)) * frame_bytes;
+    std::vector<uint8_t> converted;
+    for (size_t from = 0; from < length; from += piece_frames * frame_bytes) {
+        if (SDL_AudioStreamPut(stream.stream, source.bytes + from,
+                               int(std::min(piece_frames * frame_bytes, length - from))) != 0)
+            return false;
+        const int ready = SDL_AudioStreamAvailable(stream.stream);
+        if (ready <= 0) continue;
+        converted.resize(size_t(ready));
+        const int got = SDL_AudioStreamGet(stream.stream, converted.data(), ready);
+        if (got < 0) return false;
+        if (!take(converted.data(), size_t(got))) return false;
     }
     return true;
 }
 
-bool convert_stream(const SampleBuffer& source, uint8_t*& out, size_t& size) {
-    StreamCloser stream{SDL_NewAudioStream(SDL_AudioFormat(source.format), Uint8(source.channels), source.frequency,
-                                           AUDIO_S16LSB, output_channels, output_frequency)};
-    if (!stream.stream) return false;
-    size_t capacity = 0;
-    if (!stream_through(stream.stream, source.bytes, source.size, out, size, capacity)) return false;
-    // SDL's resampler holds back the last few hundred frames even when the
-    // stream is flushed: silence after the sound pushes them through, and
-    // the output is cut back to the sound's own length. Only rates from
-    // lowest_streamed_rate come here, so this tail stays under a second of
-    // output whatever the source rate.
-    const size_t frame_bytes = size_t(SDL_AUDIO_BITSIZE(source.format) / 8) * size_t(source.channels);
-    const size_t padding = (1024 + size_t(source.frequency) / 16) * frame_bytes;
-    const std::vector<uint8_t> silence = silence_of(source.format, padding);
-    if (SDL_AudioStreamPut(stream.stream, silence.data(), int(silence.size())) != 0) return false;
-    if (SDL_AudioStreamFlush(stream.stream) != 0) return false;
-    if (!drain_stream(stream.stream, out, size, capacity)) return false;
-    size = std::min<uint64_t>(size, expected_frames(source) * 4);
+// Formats and channels only: the source is at 48000 Hz already.
+bool convert_same_rate(const SampleBuffer& source, uint8_t* out, size_t& size) {
+    const size_t capacity = size;
+    size = 0;
+    return convert_pieces(source, AUDIO_S16LSB, [&](const uint8_t* bytes, size_t length) {
+        if (length > capacity - size) return SDL_SetError("The conversion gave more than the sound.") == 0;
+        std::memcpy(out + size, bytes, length);
+        size += length;
+        return true;
+    });
+}
+
+// The whole sound in one resampling: each piece SDL gives, as floats at the
+// source's rate, goes on the same timeline.
+bool convert_resampled(const SampleBuffer& source, uint8_t* out, size_t& size) {
+    StereoResampler resampler = start_resampling(source.frequency, output_frequency, source_frames(source));
+    auto* result = reinterpret_cast<int16_t*>(out);
+    const bool ok = convert_pieces(source, AUDIO_F32SYS, [&](const uint8_t* bytes, size_t length) {
+        resample_piece(resampler, reinterpret_cast<const float*>(bytes), length / 8, result);
+        return true;
+    });
+    if (!ok) return false;
+    if (resampler.fed < resampler.source_frames) return SDL_SetError("The conversion lost part of the sound.") == 0;
+    size = size_t(resampler.next_output) * 4;
     return true;
 }
 
-// Below this rate SDL's resampler works through its whole look-ahead of
-// hundreds of source frames, tens of seconds of output at a few hertz, before
-// it gives the first frame: such sounds are resampled here instead.
-constexpr int lowest_streamed_rate = 1000;
+// Below this rate a sound is a handful of points a second: straight lines
+// between them, rather than a sinc's ripples swinging between points that
+// far apart.
+constexpr int lowest_resampled_rate = 1000;
 
 // Sample formats and channels through SDL at the source's own rate, then
-// straight lines between neighbouring frames up to 48000 Hz: the work is
-// bounded by the output.
-bool convert_low_rate(const SampleBuffer& source, uint8_t*& out, size_t& size) {
-    StreamCloser stream{SDL_NewAudioStream(SDL_AudioFormat(source.format), Uint8(source.channels), source.frequency,
-                                           AUDIO_S16LSB, output_channels, source.frequency)};
-    if (!stream.stream) return false;
-    uint8_t* frames_bytes = nullptr;
-    size_t frames_size = 0, capacity = 0;
-    const bool ok = stream_through(stream.stream, source.bytes, source.size, frames_bytes, frames_size, capacity) &&
-                    SDL_AudioStreamFlush(stream.stream) == 0 &&
-                    drain_stream(stream.stream, frames_bytes, frames_size, capacity);
-    const uint64_t frames = frames_size / 4;
-    const uint64_t wanted = expected_frames(source);
-    if (ok && frames > 0 && wanted > 0) {
-        out = static_cast<uint8_t*>(SDL_malloc(size_t(wanted) * 4));
-        if (!out) SDL_OutOfMemory();
-    }
-    if (out) {
-        const auto* in = reinterpret_cast<const int16_t*>(frames_bytes);
-        auto* result = reinterpret_cast<int16_t*>(out);
-        const uint64_t rate = uint64_t(source.frequency);
-        for (uint64_t i = 0; i < wanted; ++i) {
-            // Source position i * rate / 48000 as a whole frame and 48000ths.
-            const uint64_t from = std::min(i * rate / output_frequency, frames - 1);
-            const uint64_t part = i * rate % output_frequency, to = std::min(from + 1, frames - 1);
-            for (int side = 0; side < 2; ++side) {
-                const int64_t a = in[2 * from + side], b = in[2 * to + side];
-                result[2 * i + side] = int16_t(a + (b - a) * int64_t(part) / int64_t(output_frequency));
-            }
+// straight lines between neighbouring frames up to 48000 Hz.
+bool convert_low_rate(const SampleBuffer& source, uint8_t* out, size_t& size) {
+    std::vector<int16_t> in;
+    const bool ok = convert_pieces(source, AUDIO_S16LSB, [&](const uint8_t* bytes, size_t length) {
+        const size_t at = in.size();
+        in.resize(at + length / 2);
+        std::memcpy(in.data() + at, bytes, length / 2 * 2);
+        return true;
+    });
+    if (!ok) return false;
+    const uint64_t frames = in.size() / 2;
+    const uint64_t wanted = size / 4;
+    auto* result = reinterpret_cast<int16_t*>(out);
+    const uint64_t rate = uint64_t(source.frequency);
+    for (uint64_t i = 0; i < wanted && frames > 0; ++i) {
+        // Source position i * rate / 48000 as a whole frame and 48000ths.
+        const uint64_t from = std::min(i * rate / output_frequency, frames - 1);
+        const uint64_t part = i * rate % output_frequency, to = std::min(from + 1, frames - 1);
+        for (int side = 0; side < 2; ++side) {
+            const int64_t a = in[2 * from + side], b = in[2 * to + side];
+            result[2 * i + side] = int16_t(a + (b - a) * int64_t(part) / int64_t(output_frequency));
         }
-        size = size_t(wanted) * 4;
     }
-    SDL_free(frames_bytes);
-    return out != nullptr || (ok && (frames == 0 || wanted == 0));
+    size = frames > 0 ? size_t(wanted) * 4 : 0;
+    return true;
 }
 
 }  // namespace
@@ -199,8 +191,8 @@ bool load_wav_path(const std::string& path, SampleBuffer& out, std::string& erro
 }
 
 bool valid_source(const SampleBuffer& buffer) {
-    // Rates far above any real recording are refused: pushing the
-    // resampler's tail through would take a flood of silence.
+    // Rates far above any real recording are refused: each output frame
+    // would lean on thousands of source frames.
     return buffer.channels > 0 && buffer.channels <= 255 && buffer.frequency > 0 && buffer.frequency <= 1000000 &&
            SDL_AUDIO_BITSIZE(buffer.format) >= 8;
 }
@@ -210,14 +202,23 @@ uint64_t converted_size(const SampleBuffer& buffer) {
 }
 
 bool convert_to_output(SampleBuffer& buffer, std::string& error) {
-    uint8_t* converted = nullptr;
-    size_t size = 0;
     const bool valid = valid_source(buffer);
-    bool ok = valid && (buffer.frequency < lowest_streamed_rate ? convert_low_rate(buffer, converted, size)
-                                                                : convert_stream(buffer, converted, size));
+    const uint64_t wanted = valid ? expected_frames(buffer) * 4 : 0;
+    // The whole output at once, the size the caller held from the budget.
+    uint8_t* converted = wanted > 0 ? static_cast<uint8_t*>(SDL_malloc(size_t(wanted))) : nullptr;
+    size_t size = size_t(wanted);
+    bool ok = valid && (wanted == 0 || converted);
+    if (valid && !ok) SDL_OutOfMemory();
+    if (ok && wanted > 0) {
+        if (buffer.frequency == output_frequency) {
+            ok = convert_same_rate(buffer, converted, size);
+        } else {
+            ok = buffer.frequency < lowest_resampled_rate ? convert_low_rate(buffer, converted, size)
+                                                          : convert_resampled(buffer, converted, size);
+        }
+    }
     error = valid ? SDL_GetError() : "Invalid source format.";
     // Anything short of the whole sound is a failure, never a shorter sound.
-    const uint64_t wanted = valid ? expected_frames(buffer) * 4 : 0;
     if (ok && size != wanted) {
         ok = false;
         error = "The conversion gave " + std::to_string(size) + " of " + std::to_string(wanted) + " bytes.";

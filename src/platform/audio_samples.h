@@ -1,6 +1,7 @@
 // Sample buffers as decoders hand them over, WAV files through SDL, and the
 // conversion of any buffer to the output format (signed 16-bit little-endian
-// stereo at 48000 Hz) through SDL's audio streams.
+// stereo at 48000 Hz): formats and channels through SDL, rates on one
+// timeline of our own.
 #pragma once
 
 #include <cstddef>

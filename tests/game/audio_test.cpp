@@ -1,10 +1,14 @@
 // Sound through the real runtime, captured by SDL's disk audio driver: the
-// exact samples of a played effect and music, and a missing sound file.
+// exact samples of a played effect and music, a resampled click train whose
+// every click lands in its place, and a missing sound file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
+#include "../unit/click_train.h"
 #include "game_harness.h"
 
 namespace {
@@ -74,6 +78,61 @@ TEST_F(AudioGame, PlayedSoundsReachTheOutputExactly) {
     ASSERT_GT(out.size(), 48000u * 2 / 2) << "at least half a second of output";
     EXPECT_TRUE(contains(out, halved)) << "the effect at half volume, panned left";
     EXPECT_TRUE(contains(out, tune)) << "the music unchanged";
+}
+
+// A 12-s click train at 44100 Hz made by sox, played as an effect: in the
+// mixed output every click lands where its place in the file puts it at
+// 48000 Hz, within 0.15 of a frame, up to the last one 10 ms before the end.
+// A quiet effect on the left only, longer than the clicks, tells the game
+// when the clicks are over; the clicks are measured on the right.
+TEST_F(AudioGame, ResampledClicksLandOnTheirPlacesInTheOutput) {
+    const std::string made = (dir / "made.wav").string();
+    std::string command = click_train::sox_command(44100, 2);
+    command.replace(command.find("{}"), 2, "'" + made + "'");
+    ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << command << " (scripts/setup.sh installs sox)";
+    const std::string clicks = read_file("made.wav");
+    const size_t data = clicks.find("data");
+    ASSERT_NE(data, std::string::npos);
+    std::vector<int16_t> source((clicks.size() - data - 8) / 2);
+    std::memcpy(source.data(), clicks.data() + data + 8, source.size() * 2);
+    const std::vector<double> sources = click_train::click_places(source.data(), source.size() / 2, 2, 66);
+    ASSERT_EQ(sources.size(), 45u);
+    ASSERT_GT(sources.back(), source.size() / 2 - 0.011 * 44100) << "a click 10 ms before the end";
+    write_packed_file("clicks.wav", clicks);
+    // Thirty seconds at 8000 Hz, mono, 8 bits, a constant level.
+    const std::string level(30 * 8000, char(0x90));
+    const std::string fmt = le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) + le16(8);
+    write_packed_file("timer.wav", "RIFF" + le32(uint32_t(4 + 24 + 8 + level.size())) + "WAVEfmt " + le32(16) + fmt +
+                                       "data" + le32(uint32_t(level.size())) + level);
+    write_main(
+        "newsfx('clicks', 'clicks.wav') newsfx('timer', 'timer.wav')\n"
+        "log('timer on ' .. sfx('timer', 1, 0.1, -1))\n"
+        "log('clicks on ' .. sfx('clicks', 0))\n"
+        "local seen\n"
+        "function _update()\n"
+        "  local played = chnlprog(1)\n"
+        "  if played > sfxlen('clicks') + 0.1 or (seen and played == 0) then log('clicks over') stop() end\n"
+        "  seen = seen or played > 0\n"
+        "end\n");
+    // The driver writes a buffer every 2 ms instead of in real time.
+    GameRun r = run(120, {{"SDL_AUDIODRIVER", "disk"},
+                          {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()},
+                          {"SDL_DISKAUDIODELAY", "2"}});
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
+    ASSERT_TRUE(lines_in_order(lines_of(r.log), {"  . timer on 1", "  . clicks on 0", "  . clicks over"})) << r.log;
+
+    const std::vector<int16_t> out = output();
+    // The first click in the output gives where the sound started, which
+    // is a whole output frame.
+    const std::vector<double> heard = click_train::click_places(out.data() + 1, out.size() / 2, 2, 72);
+    ASSERT_EQ(heard.size(), sources.size());
+    const double start = std::round(heard[0] - sources[0] * 48000 / 44100);
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const double wanted = start + sources[i] * 48000 / 44100;
+        const double place = click_train::centroid(out.data() + 1, out.size() / 2, 2, size_t(std::lround(wanted)), 72);
+        EXPECT_NEAR(place, wanted, 0.15) << "click " << i << " of " << sources.size();
+    }
 }
 
 // A sound file that is missing is an error: the game stops as crashed.

@@ -123,7 +123,7 @@ TEST_F(SoundLoading, LowRatesConvertWholeAndQuickly) {
         EXPECT_EQ(sound.samples[2 * p.frame + 1], sound.samples[2 * p.frame]) << p.frame;
     }
 
-    // Best of three each, against four seconds at 44100 Hz through SDL's resampler.
+    // Best of three each, against four seconds at 44100 Hz through the resampler.
     std::vector<int16_t> usual_samples(4 * 44100);
     for (size_t i = 0; i < usual_samples.size(); ++i) usual_samples[i] = int16_t(i % 2000);
     const std::string usual = write("usual.wav", wav_16(1, 44100, usual_samples));
@@ -141,12 +141,13 @@ TEST_F(SoundLoading, LowRatesConvertWholeAndQuickly) {
     EXPECT_LT(slow_time, 10 * usual_time) << slow_time << " s against " << usual_time << " s";
 }
 
-// Every rate, from the lowest streamed one up to the highest accepted, and
-// lengths around SDL's buffer sizes convert to their whole length: a
-// conversion that came out short would now fail the load.
+// Every rate, from either side of the lowest resampled one up to the highest
+// accepted, and lengths on and past the conversion's pieces of 65536 frames
+// convert to their whole length: a conversion that came out short would now
+// fail the load.
 TEST_F(SoundLoading, EveryRateConvertsToItsWholeLength) {
     for (const int rate : {999, 1000, 8000, 11025, 22050, 44100, 96000, 192000, 1000000})
-        for (const size_t frames : {size_t(1), size_t(3), size_t(4096), size_t(70001)}) {
+        for (const size_t frames : {size_t(1), size_t(3), size_t(4096), size_t(65536), size_t(70001)}) {
             SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(frames) + " frames");
             SampleBuffer buffer;
             std::string reason;
