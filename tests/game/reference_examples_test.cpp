@@ -8,17 +8,13 @@
 #include <sstream>
 
 #include "game_harness.h"
+#include "play_sh_packing.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path source_dir = ZELTO_SOURCE_DIR;
-
-std::string read_source(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 struct LuaExample {
     std::string global;  // the heading it stands under
