@@ -11,6 +11,7 @@
 #include <lodepng.h>
 
 #include "../unit/gif_decoders.h"
+#include "doc_blocks.h"
 #include "game_harness.h"
 #include "play_sh_packing.h"
 #include "graphics/palettes.h"
@@ -507,6 +508,23 @@ TEST_F(ExampleGame, TutorialStepOneDrawsABoxInAWindow) {
     expect_clean_run(r);
     EXPECT_NE(find_line(lines_of(r.log), "  . Created new window 'tutorial'."), -1) << r.log;
     EXPECT_EQ(logged_pixels(r), (std::vector<int>{21, 1, 1}));
+}
+
+// The README's programs run as printed (with a spritesheet for the one that
+// asks for "sheet.png"), here until their first frame is drawn.
+TEST_F(ExampleGame, TheReadmeProgramsRun) {
+    const std::vector<LuaBlock> programs =
+        lua_blocks(read_source(fs::path(ZELTO_SOURCE_DIR) / "README.md"), [](const std::string&) { return ""; });
+    ASSERT_FALSE(programs.empty()) << "the README holds no ```lua block";
+    for (const LuaBlock& program : programs) {
+        SCOPED_TRACE(program.code);
+        write_packed_file("sheet.png", read_source(examples_dir / "sprites" / "sheet.png"));
+        write_main(program.code + "local readme_draw = _draw\n"
+                                  "function _draw() readme_draw() log('drawn') stop() end\n");
+        const GameRun r = run();
+        expect_clean_run(r);
+        EXPECT_NE(find_line(lines_of(r.log), "  . drawn"), -1) << r.log;
+    }
 }
 
 // A newcomer finds every example in the README, one line each.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
+#include "doc_blocks.h"
 #include "game_harness.h"
 #include "play_sh_packing.h"
 
@@ -18,52 +18,34 @@ const fs::path source_dir = ZELTO_SOURCE_DIR;
 const fs::path tutorial_dir = source_dir / "examples/tutorial";
 const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-struct TutorialBlock {
-    std::string file;  // the step file named by the "File: `...`" line before it, or ""
-    std::string code;
-};
-
-std::vector<TutorialBlock> tutorial_blocks() {
-    std::vector<TutorialBlock> blocks;
-    std::istringstream doc(read_source(source_dir / "docs/tutorial.md"));
-    std::string line, file;
-    bool inside = false;
-    while (std::getline(doc, line)) {
-        if (inside) {
-            if (line == "```") inside = false;
-            else blocks.back().code += line + "\n";
-        } else if (line.starts_with("File: `") && line.ends_with("`")) {
-            file = line.substr(7, line.size() - 8);
-        } else if (line == "```lua") {
-            blocks.push_back({file, ""});
-            file.clear();
-            inside = true;
-        }
-    }
-    return blocks;
+// Each block with the step file of the "File: `...`" line before it.
+std::vector<LuaBlock> tutorial_blocks() {
+    return lua_blocks(read_source(source_dir / "docs/tutorial.md"), [](const std::string& line) {
+        return line.starts_with("File: `") && line.ends_with("`") ? line.substr(7, line.size() - 8) : "";
+    });
 }
 
-// The step file names a block in the tests' output.
-void PrintTo(const TutorialBlock& block, std::ostream* out) { *out << block.file; }
-
 // The step, for the test's name: "step3_move" of "examples/tutorial/step3_move.lua".
-std::string step_name(const TutorialBlock& block) {
-    const std::string stem = fs::path(block.file).stem().string();
+std::string step_name(const LuaBlock& block) {
+    const std::string stem = fs::path(block.label).stem().string();
     return stem.empty() ? "unnamed" : stem;
 }
 
 }  // namespace
 
+// The step file names a block in the tests' output.
+void PrintTo(const LuaBlock& block, std::ostream* out) { *out << block.label; }
+
 // Each block is its step file, whole, so the step files' own tests (pixels,
 // sound, saves) test what the page prints; and every step file is shown.
 TEST(TutorialDocument, EveryBlockIsAWholeStepFile) {
-    const std::vector<TutorialBlock> blocks = tutorial_blocks();
+    const std::vector<LuaBlock> blocks = tutorial_blocks();
     ASSERT_FALSE(blocks.empty()) << "docs/tutorial.md holds no ```lua block";
     std::set<std::string> shown, steps;
-    for (const TutorialBlock& block : blocks) {
-        ASSERT_FALSE(block.file.empty()) << "a block without its \"File:\" line:\n" << block.code;
-        EXPECT_EQ(block.code, read_source(source_dir / block.file)) << block.file << " differs from its block";
-        shown.insert(fs::path(block.file).filename().string());
+    for (const LuaBlock& block : blocks) {
+        ASSERT_FALSE(block.label.empty()) << "a block before any \"File:\" line:\n" << block.code;
+        EXPECT_EQ(block.code, read_source(source_dir / block.label)) << block.label << " differs from its block";
+        shown.insert(fs::path(block.label).filename().string());
     }
     for (const auto& entry : fs::directory_iterator(tutorial_dir)) {
         const std::string name = entry.path().filename().string();
@@ -75,24 +57,24 @@ TEST(TutorialDocument, EveryBlockIsAWholeStepFile) {
 // Typed in as my_game/main.lua beside the two files the page copies, and
 // packed as scripts/play.sh packs my_game: nobody playing, it ends by itself
 // well, without a warning or an error.
-class TutorialBlockRuns : public PlayShGame, public ::testing::WithParamInterface<TutorialBlock> {};
+class TutorialBlockRuns : public PlayShGame, public ::testing::WithParamInterface<LuaBlock> {};
 
 TEST_P(TutorialBlockRuns, AsMyGameMainAndEndsByItself) {
     if (!fs::exists(dejavu)) GTEST_SKIP() << "fonts-dejavu-core is not installed (scripts/setup.sh installs it)";
-    const fs::path my_game = dir.string() + ".my_game";
+    const fs::path typed = dir.string() + ".typed", my_game = typed / "my_game";
     fs::create_directories(my_game);
     for (const char* name : {"sheet.png", "jump.wav"}) fs::copy_file(tutorial_dir / name, my_game / name);
     std::ofstream(my_game / "main.lua", std::ios::binary) << GetParam().code;
     pack_as_play_sh(my_game);
     const GameRun r = run(60);
-    fs::remove_all(my_game);
+    fs::remove_all(typed);
     EXPECT_FALSE(r.timed_out) << "did not end by itself";
     EXPECT_EQ(r.exit_status, 0) << r.log;
     for (const std::string& line : problem_lines(r)) ADD_FAILURE() << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(TutorialDocument, TutorialBlockRuns, ::testing::ValuesIn(tutorial_blocks()),
-                         [](const ::testing::TestParamInfo<TutorialBlock>& info) { return step_name(info.param); });
+                         [](const ::testing::TestParamInfo<LuaBlock>& info) { return step_name(info.param); });
 
 namespace {
 
