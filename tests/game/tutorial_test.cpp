@@ -155,7 +155,10 @@ TEST_F(PlayShGame, TheDevelopmentLoopKeepsTheTutorialsBestScore) {
         kill_when = [&] {
             if (!edited && read_file("log.txt").find("  . playing") != std::string::npos) {
                 edited = true;
-                std::ofstream(game / "main.lua", std::ios::binary) << dev_player << edit.edit(game_lua);
+                // Written whole and then renamed over it, as editors save, so
+                // the game never loads half a file.
+                std::ofstream(game / "main.lua.new", std::ios::binary) << dev_player << edit.edit(game_lua);
+                fs::rename(game / "main.lua.new", game / "main.lua");
             }
             const std::string best = read_source(saves / "best.txt");
             if (!best.empty() && std::atoi(best.c_str()) < std::atoi(lowest.c_str())) lowest = best;
