@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The speed figures the README quotes: every benchmark case against its
+# The speed figures docs/performance.md quotes: every benchmark case against its
 # reference, the two run in one process as Google Benchmark's interleaved
 # repetitions (each repetition of each in a random order), so both sides of
 # a ratio see the same machine load. For each pair it prints the median of

@@ -4,7 +4,8 @@
 # folder.
 #
 #   scripts/play.sh [EXAMPLE]     a folder of examples/ (hello by default)
-#   scripts/play.sh DIR           a game folder holding main.lua
+#   scripts/play.sh DIR           a game folder holding main.lua, from the
+#                                 folder you are in (or absolute)
 #   scripts/play.sh --dev DIR     the game folder's files left on disk: a
 #                                 packed starter (scripts/dev_starter.lua)
 #                                 runs its main.lua from there, so a changed
@@ -17,24 +18,17 @@
 # short progress lines say what is going on. Without a display the game runs
 # under xvfb-run. Every example ends by itself after a few seconds.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
+source scripts/play_steps.sh
 
 dev=false
 if [[ ${1:-} == --dev ]]; then
   dev=true
   shift
 fi
-target=${1:-hello}
-if [[ -f examples/$target/main.lua ]]; then
-  game=examples/$target
-elif [[ -f $target/main.lua ]]; then
-  game=$target
-else
-  echo "There is no game '$target': give a folder holding main.lua, or an example:" >&2
-  echo "  $(ls examples | tr '\n' ' ')" >&2
-  exit 2
-fi
-name=$(basename "$(realpath "$game")")
+find_game "${1:-hello}" "$caller" || exit 2
+name=$(basename "$game")
 
 build=build-play
 setup_log=$build/setup.log
@@ -44,21 +38,11 @@ mkdir -p "$build"
 step_log=$setup_log
 source scripts/logged_steps.sh
 
-# Builds the targets, showing ninja's progress once for every tenth of the
-# way; the whole output goes to the set-up log.
+# Builds the targets, showing their progress; the whole output goes to the
+# set-up log.
 build_with_progress() {
-  local shown=-1
   set +e
-  cmake --build "$build" --target "$@" 2>&1 | tee -a "$setup_log" |
-    while IFS= read -r line; do
-      if [[ $line =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
-        local tenth=$(( BASH_REMATCH[1] * 10 / BASH_REMATCH[2] ))
-        if ((tenth != shown)); then
-          echo "  building: $(( tenth * 10 ))% (${BASH_REMATCH[1]} of ${BASH_REMATCH[2]} steps)"
-          shown=$tenth
-        fi
-      fi
-    done
+  cmake --build "$build" --target "$@" 2>&1 | tee -a "$setup_log" | show_build_progress
   local status=${PIPESTATUS[0]}
   set -e
   ((status == 0)) || fail_with_log cmake --build "$build" --target "$@"
@@ -97,6 +81,7 @@ else
 fi
 echo
 echo "The game's log: $run_dir/log.txt"
+echo "Its saves (pref_path()): ${XDG_DATA_HOME:-$HOME/.local/share}/Zelto Games/$name/"
 shopt -s nullglob
 crash_logs=("$run_dir"/crash_log_*.txt)
 ((${#crash_logs[@]})) && echo "Crash logs: ${crash_logs[*]}"

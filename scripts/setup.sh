@@ -70,7 +70,11 @@ logged $sudo apt-get update
 
 # apt counts what it brings along with the packages asked for.
 total=$($sudo apt-get install -s --no-install-recommends "${missing[@]}" 2>>"$log" | grep -c '^Inst ' || true)
-echo "Installing ${#missing[@]} packages (${total} with what they need): ${missing[*]}"
+if ((total > ${#missing[@]})); then
+  echo "Installing ${#missing[@]} packages ($total with what they need): ${missing[*]}"
+else
+  echo "Installing ${#missing[@]} packages: ${missing[*]}"
+fi
 
 # apt's own status lines (download and install percentages) come through
 # file descriptor 3; everything else goes to the log. One line for every
@@ -91,4 +95,8 @@ $sudo apt-get -o APT::Status-Fd=3 install -y --no-install-recommends "${missing[
 status=${PIPESTATUS[0]}
 set -e
 ((status == 0)) || fail_with_log apt-get install "${missing[@]}"
-echo "Installed ${#missing[@]} packages."
+if ((total > ${#missing[@]})); then
+  echo "Installed $total packages: the ${#missing[@]} asked for and what they need."
+else
+  echo "Installed ${#missing[@]} packages."
+fi

@@ -1,8 +1,10 @@
 -- Hot reload: the game watches its level files and its own code. Save a
 -- change to a file in "levels/" while it runs and its callback gets the
--- file again; fix an error in "game.lua" and save it, and the crashed game
--- comes back. Changes are picked up when a window of the game gains focus,
--- or, as here, when the game calls watch().
+-- file again; save a change to "game.lua" and it runs again, replacing
+-- game_draw while the game runs on. An error is not mended this way: it
+-- ends the program at the end of its frame, so fix it and start again.
+-- Changes are picked up when a window of the game gains focus, or, as
+-- here, when the game calls watch().
 --
 -- Only files on disk are watched: files packed into data.zlt never change.
 -- So the levels live on disk beside the game, in "levels/", which the first

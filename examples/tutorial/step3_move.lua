@@ -1,7 +1,10 @@
 -- Step 3: moving the sprite with named buttons. A button is a name bound to
 -- inputs: keys ("k:left"), gamepad inputs ("c:dpad:left"), mouse buttons.
 -- The game asks for the name; the player's keys or pad do the rest.
-local x, y = 76, 41
+
+-- What the game keeps from frame to frame lives in one global table (the
+-- development loop at the end of the tutorial says why).
+state = state or {x = 76, y = 41}
 
 function _init()
   newwin("tutorial", 160, 90, 4)
@@ -15,15 +18,16 @@ down>k:down,c:dpad:down]])
 end
 
 function _update()
-  if btn("left") then x = x - 1 end
-  if btn("right") then x = x + 1 end
-  if btn("up") then y = y - 1 end
-  if btn("down") then y = y + 1 end
-  x, y = mid(0, x, 152), mid(0, y, 82)   -- stay on the screen
+  if btn("left") then state.x = state.x - 1 end
+  if btn("right") then state.x = state.x + 1 end
+  if btn("up") then state.y = state.y - 1 end
+  if btn("down") then state.y = state.y + 1 end
+  state.x = mid(0, state.x, 152)     -- stay on the screen
+  state.y = mid(0, state.y, 82)
   if t() > 3 then stop() end
 end
 
 function _draw()
   cls(26)
-  spr(flr(t() * 4) % 2, x, y)        -- two steps, four times a second
+  spr(flr(t() * 4) % 2, state.x, state.y)  -- two steps, four times a second
 end

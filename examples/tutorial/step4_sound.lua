@@ -1,6 +1,6 @@
 -- Step 4: a sound. jump.wav plays when the player presses space (or the
 -- pad's A): btnp is true only in the frame the button goes down.
-local x, y = 76, 41
+state = state or {x = 76, y = 41}
 
 function _init()
   newwin("tutorial", 160, 90, 4)
@@ -16,16 +16,17 @@ jump>k:space,c:south]])
 end
 
 function _update()
-  if btn("left") then x = x - 1 end
-  if btn("right") then x = x + 1 end
-  if btn("up") then y = y - 1 end
-  if btn("down") then y = y + 1 end
-  x, y = mid(0, x, 152), mid(0, y, 82)
+  if btn("left") then state.x = state.x - 1 end
+  if btn("right") then state.x = state.x + 1 end
+  if btn("up") then state.y = state.y - 1 end
+  if btn("down") then state.y = state.y + 1 end
+  state.x = mid(0, state.x, 152)
+  state.y = mid(0, state.y, 82)
   if btnp("jump") then sfx("jump") end  -- on any free channel
   if t() > 3 then stop() end
 end
 
 function _draw()
   cls(26)
-  spr(flr(t() * 4) % 2, x, y)
+  spr(flr(t() * 4) % 2, state.x, state.y)
 end

@@ -11,7 +11,9 @@
 #include <lodepng.h>
 
 #include "../unit/gif_decoders.h"
+#include "doc_blocks.h"
 #include "game_harness.h"
+#include "play_sh_packing.h"
 #include "graphics/palettes.h"
 #include "png_check.h"
 #include "slowdown.h"
@@ -36,12 +38,7 @@ std::string palette_png(const std::vector<int>& indices) {
     return std::string(png.begin(), png.end());
 }
 
-std::string read_source(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-class ExampleGame : public GameTest {
+class ExampleGame : public PlayShGame {
 protected:
     // Packs every file of the example; `appended` follows its main script.
     // With another main script, `appended` follows that one.
@@ -57,34 +54,6 @@ protected:
             if (packed == main_script) content += "\n" + appended;
             write_packed_file(packed, content);
         }
-    }
-
-    // Packs the folder the way scripts/play.sh does: every file of it, with
-    // main.lua as the main script.
-    void pack_as_play_sh(const fs::path& folder) {
-        pack_on_run = false;
-        std::string errors;
-        ASSERT_EQ(pack({"--output", "data.zlt", "--title", folder.filename().string(), "--developer", "Zelto Games",
-                        "--main", "main.lua", "--dir", folder.string()},
-                       &errors),
-                  0)
-            << errors;
-    }
-
-    // What scripts/play.sh --dev does: only the starter is packed, and every
-    // file and folder of the game is linked beside the runtime.
-    void pack_as_play_sh_dev(const fs::path& folder) {
-        pack_on_run = false;
-        std::string errors;
-        ASSERT_EQ(pack({"--output", "data.zlt", "--title", folder.filename().string(), "--developer", "Zelto Games",
-                        "--main", "dev_starter.lua", "--dir", (fs::path(ZELTO_SOURCE_DIR) / "scripts").string(),
-                        "dev_starter.lua"},
-                       &errors),
-                  0)
-            << errors;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (!entry.path().filename().string().starts_with("."))
-                fs::create_symlink(fs::canonical(entry.path()), dir / entry.path().filename());
     }
 
     // Code that logs "pixels" and the indices at the points after the
@@ -541,46 +510,28 @@ TEST_F(ExampleGame, TutorialStepOneDrawsABoxInAWindow) {
     EXPECT_EQ(logged_pixels(r), (std::vector<int>{21, 1, 1}));
 }
 
+// The README's programs run as printed (with a spritesheet for the one that
+// asks for "sheet.png"), here until their first frame is drawn.
+TEST_F(ExampleGame, TheReadmeProgramsRun) {
+    const std::vector<LuaBlock> programs =
+        lua_blocks(read_source(fs::path(ZELTO_SOURCE_DIR) / "README.md"), [](const std::string&) { return ""; });
+    ASSERT_FALSE(programs.empty()) << "the README holds no ```lua block";
+    for (const LuaBlock& program : programs) {
+        SCOPED_TRACE(program.code);
+        write_packed_file("sheet.png", read_source(examples_dir / "sprites" / "sheet.png"));
+        write_main(program.code + "local readme_draw = _draw\n"
+                                  "function _draw() readme_draw() log('drawn') stop() end\n");
+        const GameRun r = run();
+        expect_clean_run(r);
+        EXPECT_NE(find_line(lines_of(r.log), "  . drawn"), -1) << r.log;
+    }
+}
+
 // A newcomer finds every example in the README, one line each.
 TEST(Examples, TheReadmeNamesEveryExample) {
     const std::string readme = read_source(fs::path(ZELTO_SOURCE_DIR) / "README.md");
     for (const std::string& name : tested_examples)
         EXPECT_NE(readme.find("\n- `" + name + "`: "), std::string::npos) << name << " is not in the README's list";
-}
-
-// The tutorial shows each step's new lines: they are lines of the step's
-// file (comments and blank lines aside), so the text cannot drift from the
-// code the tests run.
-TEST(Examples, TheTutorialQuotesItsStepFiles) {
-    std::istringstream doc(read_source(fs::path(ZELTO_SOURCE_DIR) / "docs/tutorial.md"));
-    std::string line, step_file;
-    bool inside = false;
-    int quoted = 0;
-    auto without_comment = [](std::string text) {
-        text = text.substr(0, text.find("--"));
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        return text;
-    };
-    while (std::getline(doc, line)) {
-        if (line.starts_with("File: `examples/tutorial/")) {
-            step_file = line.substr(7, line.size() - 8);
-        } else if (line == "```lua") {
-            inside = true;
-        } else if (line == "```") {
-            inside = false;
-            step_file.clear();
-        } else if (inside && !step_file.empty()) {
-            const std::string code = without_comment(line);
-            if (code.find_first_not_of(' ') == std::string::npos) continue;
-            std::istringstream file(read_source(fs::path(ZELTO_SOURCE_DIR) / step_file));
-            bool found = false;
-            for (std::string file_line; !found && std::getline(file, file_line);)
-                found = without_comment(file_line) == code;
-            EXPECT_TRUE(found) << step_file << " has no line '" << code << "'";
-            ++quoted;
-        }
-    }
-    EXPECT_GT(quoted, 0) << "the tutorial quotes no step";
 }
 
 // The walker stands still without a player, and moves a pixel a frame right

@@ -5,9 +5,10 @@
 // the block.
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "doc_blocks.h"
 #include "game_harness.h"
+#include "play_sh_packing.h"
 
 namespace fs = std::filesystem;
 
@@ -15,33 +16,10 @@ namespace {
 
 const fs::path source_dir = ZELTO_SOURCE_DIR;
 
-std::string read_source(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-struct LuaExample {
-    std::string global;  // the heading it stands under
-    std::string code;
-};
-
-std::vector<LuaExample> reference_examples() {
-    std::vector<LuaExample> examples;
-    std::istringstream in(read_source(source_dir / "docs/reference.md"));
-    std::string line, heading;
-    bool inside = false;
-    while (std::getline(in, line)) {
-        if (inside) {
-            if (line == "```") inside = false;
-            else examples.back().code += line + "\n";
-        } else if (line.starts_with("### ")) {
-            heading = line.substr(4);
-        } else if (line == "```lua") {
-            examples.push_back({heading, ""});
-            inside = true;
-        }
-    }
-    return examples;
+// Each example under the heading of its global.
+std::vector<LuaBlock> reference_examples() {
+    return lua_blocks(read_source(source_dir / "docs/reference.md"),
+                      [](const std::string& line) { return line.starts_with("### ") ? line.substr(4) : ""; });
 }
 
 }  // namespace
@@ -49,7 +27,7 @@ std::vector<LuaExample> reference_examples() {
 TEST_F(GameTest, EveryExampleOfTheReferenceRuns) {
     if (!fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
         GTEST_SKIP() << "fonts-dejavu-core is not installed (scripts/setup.sh installs it)";
-    const std::vector<LuaExample> examples = reference_examples();
+    const std::vector<LuaBlock> examples = reference_examples();
     ASSERT_FALSE(examples.empty()) << "docs/reference.md holds no ```lua block";
     write_packed_file("sheet.png", read_source(source_dir / "examples/sprites/sheet.png"));
     write_packed_file("jump.wav", read_source(source_dir / "examples/tutorial/jump.wav"));
@@ -58,8 +36,8 @@ TEST_F(GameTest, EveryExampleOfTheReferenceRuns) {
     write_disk_file("levels/one.txt", "a small room");
 
     std::string script = "newwin('reference', 160, 90)\nx = 0\n";
-    for (const LuaExample& example : examples) {
-        script += "log('example " + example.global + "')\n_init, _update, _draw = nil, nil, nil\ndo\n" + example.code +
+    for (const LuaBlock& example : examples) {
+        script += "log('example " + example.label + "')\n_init, _update, _draw = nil, nil, nil\ndo\n" + example.code +
                   "end\nif _init then _init() end\nif _update then _update() end\nif _draw then _draw() end\n";
     }
     script += "_init, _draw = nil, nil\nfunction _update() log('examples done') stop() end\n";
