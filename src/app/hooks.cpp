@@ -57,6 +57,7 @@ void install_engine_hooks() {
     files.game_running = lua_run_status;
     files.resume_game = resume_program;
     files.dialog_answered = call_askfile_callback;
+    files.guarded_call = lua_pcall_guarded;
     set_files_hooks(files);
 
     LuaHostHooks host;

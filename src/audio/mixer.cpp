@@ -200,7 +200,7 @@ int16_t soft_clip(int32_t sum) {
 void mix_audio(uint8_t* buffer, int byte_count) {
     if (byte_count <= 0) return;
     std::memset(buffer, 0, size_t(byte_count));
-    state.last_mix_time = get_time();
+    state.last_mix_ticks = mixer_ticks();
     int32_t sum[2 * block_frames];
     int16_t out[2 * block_frames];
     const int frames = byte_count / 4;

@@ -43,7 +43,10 @@ struct MixerState {
     Channel channels[channel_count];
     uint8_t sfx_volume = full_volume;
     uint8_t music_volume = full_volume;
-    double last_mix_time = 0;  // get_time() at the start of the latest mix
+    // mixer_ticks() at the start of the latest mix. Not the game clock:
+    // that one starts again with every run, and a mix from before the
+    // restart would then seem to lie in the future.
+    uint32_t last_mix_ticks = 0;
 };
 
 MixerState& mixer();

@@ -9,7 +9,6 @@
 #include "audio/mixer.h"
 #include "audio/sounds.h"
 #include "core/log.h"
-#include "core/time.h"
 
 namespace {
 
@@ -297,7 +296,9 @@ double channel_progress(uint32_t number) {
         return 0;
     }
     // Plus the time since the mixer last filled the output, at the
-    // channel's speed.
-    return double(position) / (double(frequency) * 4294967296.0) +
-           (get_time() - mixer().last_mix_time) * channel.speed / 65536.0;
+    // channel's speed: both ends read on the mixer's clock, which never
+    // starts again, and the lock orders the read after that mix, so the
+    // difference is never negative.
+    const uint32_t since_mix = mixer_ticks() - mixer().last_mix_ticks;
+    return double(position) / (double(frequency) * 4294967296.0) + since_mix * 0.001 * channel.speed / 65536.0;
 }

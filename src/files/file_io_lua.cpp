@@ -4,9 +4,9 @@
 
 #include "core/log.h"
 #include "files/file_io.h"
+#include "files/hooks.h"
 #include "lua/args.h"
 #include "lua/bind.h"
-#include "lua/host.h"
 
 namespace {
 
@@ -22,6 +22,15 @@ int l_writing(lua_State* L) {
     log_info("Calling _writing with " + path);
     lua_pushboolean(L, is_writing(path));
     return 1;
+}
+
+// The host's guarded call, which stands above this floor; without it a bare
+// protected call whose error is dropped the same way.
+int guarded_call(lua_State* L, int nargs, int nresults) {
+    if (const auto call = files_hooks().guarded_call) return call(L, nargs, nresults);
+    const int status = lua_pcall(L, nargs, nresults, 0);
+    if (status != 0) lua_pop(L, 1);
+    return status;
 }
 
 constexpr const char* status_function_maker =
@@ -53,14 +62,14 @@ int l_afile(lua_State* L) {
     if (!arg_given(L, 1)) lua_pushnil(L);
     else lua_pushvalue(L, 1);
     const int path_index = lua_gettop(L);
-    if (luaL_loadstring(L, status_function_maker) != 0 || lua_pcall_guarded(L, 0, 1) != 0) {
+    if (luaL_loadstring(L, status_function_maker) != 0 || guarded_call(L, 0, 1) != 0) {
         lua_settop(L, path_index);
         lua_pushnil(L);
         return 1;
     }
     lua_pushcfunction(L, bound<l_writing>);
     lua_pushvalue(L, path_index);
-    if (lua_pcall_guarded(L, 2, 1) != 0) {
+    if (guarded_call(L, 2, 1) != 0) {
         lua_settop(L, path_index);
         lua_pushnil(L);
     }

@@ -11,6 +11,8 @@
 
 #include "files/watch.h"
 
+struct lua_State;
+
 // One load, as the watch list hands it over: copies of the texts, so that a
 // loader changing the watch list never changes what it was given.
 struct ReloadRequest {
@@ -32,6 +34,10 @@ struct FilesHooks {
     void (*resume_game)() = nullptr;
     // A file dialog's answer, for a game still running.
     void (*dialog_answered)(const std::vector<std::string>& paths) = nullptr;
+    // The host's protected call of the function under nargs arguments: a
+    // failure is reported as the host reports every error and leaves only
+    // what was below the function on the stack. Not zero on failure.
+    int (*guarded_call)(lua_State* L, int nargs, int nresults) = nullptr;
 };
 void set_files_hooks(const FilesHooks& hooks);
 const FilesHooks& files_hooks();

@@ -26,7 +26,7 @@ int ctrlr_get(lua_State* L, const std::string& key) {
         return 1;
     }
     if (key == "which") {
-        log_error("ctrlr('which') needs a player id: ctrlr('which', player) returns that player's controller.");
+        log_error("'which' specification needs a player id, its assigned controller will be returned.");
         return 0;
     }
     log_error("'" + key + "' is not a valid specification to get.");

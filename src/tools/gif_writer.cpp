@@ -187,20 +187,50 @@ Box changed_box(const uint8_t* current, const uint8_t* previous, uint32_t width,
 // palette size, within the table's bits.
 struct ValueMap {
     uint8_t of[256];
-    uint8_t transparent;
+    bool spare_entry;  // the table's last entry is past the palette: no value maps to it
 };
 
-// One box row as the encoder takes it: values, unchanged pixels (after the
-// first frame) transparent, each repeated scale times.
-void box_row(const ValueMap& map, const uint8_t* current, const uint8_t* previous, uint32_t x0, uint32_t x1,
-             uint32_t scale, uint8_t* out) {
+// The index a frame writes its unchanged pixels as, if any.
+struct Transparency {
+    bool used;
+    uint8_t index;
+};
+
+// Below 256 colours the table's last entry lies past the palette, so no
+// pixel can show it and it serves every frame. With 256 every index is a
+// colour: a frame takes the highest index that none of its changed pixels
+// (all of them in the first frame) shows, and only a frame whose changed
+// pixels show all 256 goes without; its unchanged pixels are then written
+// as the colours they are, which is what the frame before left there. The
+// highest free index keeps 255 wherever colour 255 is not drawn, so such
+// files stay as they were, and the box compresses as before in all but
+// frames of noise.
+Transparency frame_transparency(const ValueMap& map, unsigned table_size, const uint8_t* current,
+                                const uint8_t* previous, uint32_t width, const Box& box) {
+    if (map.spare_entry) return {true, uint8_t(table_size - 1)};
+    bool shown[256] = {};
+    for (uint32_t y = box.y0; y < box.y1; ++y) {
+        const uint8_t* c = current + size_t(y) * width;
+        const uint8_t* p = previous ? previous + size_t(y) * width : nullptr;
+        for (uint32_t x = box.x0; x < box.x1; ++x)
+            if (!p || map.of[c[x]] != map.of[p[x]]) shown[map.of[c[x]]] = true;
+    }
+    for (unsigned index = table_size; index-- > 0;)
+        if (!shown[index]) return {true, uint8_t(index)};
+    return {false, 0};
+}
+
+// One box row as the encoder takes it: values, unchanged pixels (with a
+// previous frame) the transparent index, each repeated scale times.
+void box_row(const ValueMap& map, uint8_t transparent, const uint8_t* current, const uint8_t* previous, uint32_t x0,
+             uint32_t x1, uint32_t scale, uint8_t* out) {
     const uint32_t n = x1 - x0;
     current += x0;
     if (previous) {
         previous += x0;
         for (uint32_t x = 0; x < n; ++x) {
             const uint8_t value = map.of[current[x]];
-            out[x] = value == map.of[previous[x]] ? map.transparent : value;
+            out[x] = value == map.of[previous[x]] ? transparent : value;
         }
     } else {
         for (uint32_t x = 0; x < n; ++x) out[x] = map.of[current[x]];
@@ -210,16 +240,21 @@ void box_row(const ValueMap& map, const uint8_t* current, const uint8_t* previou
     for (uint32_t x = n; x-- > 0;) std::memset(out + size_t(x) * scale, out[x], scale);
 }
 
-void write_frame(std::string& file, const GifFrames& frames, size_t k, const ValueMap& map, uint32_t scale,
-                 Lzw& lzw, std::vector<uint8_t>& row, CodeWriter& writer) {
+void write_frame(std::string& file, const GifFrames& frames, size_t k, const ValueMap& map, unsigned table_size,
+                 uint32_t scale, Lzw& lzw, std::vector<uint8_t>& row, CodeWriter& writer) {
     const uint8_t* current = frames.frames[k];
     const uint8_t* previous = k > 0 ? frames.frames[k - 1] : nullptr;
     const Box box = previous ? changed_box(current, previous, frames.width, frames.height)
                              : Box{0, 0, frames.width, frames.height};
+    const Transparency transparency = frame_transparency(map, table_size, current, previous, frames.width, box);
+    // Without a transparent index every pixel is written as its value.
+    if (!transparency.used) previous = nullptr;
 
-    file += "\x21\xF9\x04\x05";
+    // Disposal 1 (leave the frame in place), and the transparent index when there is one.
+    file += "\x21\xF9\x04";
+    file.push_back(transparency.used ? '\x05' : '\x04');
     put16(file, frames.delay & 0xFFFF);
-    file.push_back(char(map.transparent));
+    file.push_back(char(transparency.index));
     file.push_back('\0');
 
     file.push_back('\x2C');
@@ -236,7 +271,8 @@ void write_frame(std::string& file, const GifFrames& frames, size_t k, const Val
     lzw.begin_frame(writer);
     for (uint32_t y = box.y0; y < box.y1; ++y) {
         const size_t offset = size_t(y) * frames.width;
-        box_row(map, current + offset, previous ? previous + offset : nullptr, box.x0, box.x1, scale, row.data());
+        box_row(map, transparency.index, current + offset, previous ? previous + offset : nullptr, box.x0, box.x1,
+                scale, row.data());
         for (uint32_t repeat = 0; repeat < scale; ++repeat) {
             // Clear codes come at most once per 4000 codes, a few bytes each.
             writer.make_room(row_length + row_length / 1024 + 8);
@@ -278,12 +314,13 @@ void encode_gif(const GifFrames& frames, const Palette& palette, uint32_t scale,
 
     if (!frames.frames.empty()) {
         ValueMap map;
-        map.transparent = uint8_t(table_size - 1);
+        map.spare_entry = palette_size < table_size;
         for (unsigned c = 0; c < 256; ++c) map.of[c] = uint8_t((c % palette_size) & (table_size - 1));
         Lzw lzw(depth, std::max(depth, 2u));
         std::vector<uint8_t> row;
         CodeWriter writer;
-        for (size_t k = 0; k < frames.frames.size(); ++k) write_frame(file, frames, k, map, scale, lzw, row, writer);
+        for (size_t k = 0; k < frames.frames.size(); ++k)
+            write_frame(file, frames, k, map, table_size, scale, lzw, row, writer);
     }
     file.push_back('\x3B');
 }

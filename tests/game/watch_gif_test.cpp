@@ -1,6 +1,6 @@
 // The watch list and GIF recording as a game meets them: watch patterns
 // with callbacks, a changed file reloaded once, unwatch, packed files never
-// re-checked, a crashed game resumed after its script is fixed, a recording
+// re-checked, a crashed game resumed after its script is fixed, recordings
 // written and read back by Pillow.
 #include "../unit/gif_decoders.h"
 #include "game_harness.h"
@@ -165,6 +165,34 @@ end
                     << "frame " << k << " at (" << x << ", " << y << ")";
             }
     }
+}
+
+// Under a palette of 256 colours every index is a colour: colour 255 is
+// recorded and written like any other, in the first frame and in a change.
+TEST_F(WatchGifGame, ColourTwoHundredFiftyFiveSurvivesA256ColourPalette) {
+    write_main(R"lua(
+local greys = {}
+for i = 0, 255 do greys[i + 1] = rgb(i, i, i) end
+log("colours " .. palette(greys))
+newsrf("s", "2:00FF")
+target("s")
+log("made " .. tostr(newgif(2, 1, 2, 0.1)))
+gifframe()
+newsrf("s", "2:FF00")
+target("s")
+gifframe()
+endgif("greys")
+stop()
+)lua");
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . colours 256", "  . made true", "  . palette bit depth: 8"}))
+        << r.log;
+    const PillowFile gif = read_with_pillow((dir / "greys.gif").string());
+    ASSERT_TRUE(gif.ok) << gif.error;
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0].rgb, (std::vector<uint32_t>{0x000000, 0xFFFFFF}));
+    EXPECT_EQ(gif.frames[1].rgb, (std::vector<uint32_t>{0xFFFFFF, 0x000000}));
 }
 
 }  // namespace

@@ -32,6 +32,9 @@ class AudioOutput : public AudioTest {
 protected:
     void SetUp() override {
         AudioTest::SetUp();
+        // The device mixes in its own time: on the real clock, which also
+        // tells one mix from the next.
+        set_mixer_clock(nullptr);
         output = (dir / "out.raw").string();
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
@@ -46,9 +49,9 @@ protected:
         AudioTest::TearDown();
     }
 
-    static double mix_time() {
+    static uint32_t mix_time() {
         AudioChange change;
-        return mixer().last_mix_time;
+        return mixer().last_mix_ticks;
     }
 
     // Read under the lock: the device's thread moves the channels.
@@ -60,7 +63,7 @@ protected:
     // The device pulls frames: the mixer runs again, on a busy machine
     // within 20 seconds.
     static bool device_pulls() {
-        const double before = mix_time();
+        const uint32_t before = mix_time();
         for (const Uint64 end = SDL_GetTicks64() + 20000; SDL_GetTicks64() < end;) {
             SDL_Delay(10);
             if (mix_time() != before) return true;
@@ -156,9 +159,9 @@ TEST_F(AudioOutput, ChangesWhileTheGameHoldsTheLockWaitForIt) {
     quiet_sfx(write("h.wav", wav_16(2, 48000, std::vector<int16_t>(96000, 1000))), "h");
     lock_audio();
     play_sfx("h", 0);
-    const double held = mixer().last_mix_time;
+    const uint32_t held = mixer().last_mix_ticks;
     SDL_Delay(100);
-    EXPECT_EQ(mixer().last_mix_time, held);  // the device waits for the hold
+    EXPECT_EQ(mixer().last_mix_ticks, held);  // the device waits for the hold
     EXPECT_EQ(mixer().channels[0].position, 0u);
     unlock_audio();
     EXPECT_TRUE(device_pulls());
@@ -174,7 +177,7 @@ TEST_F(AudioOutput, MainThreadChangesWhileTheDeviceMixes) {
     quiet_sfx(long_sound, "m");
     logged([&] { load_music(long_sound, "tune", 1.0, false); });
     int mixes_seen = 0;
-    double last = mix_time();
+    uint32_t last = mix_time();
     for (int round = 0; round < 3000 && mixes_seen < 40; ++round) {
         quiet_sfx(short_sound, "a");
         logged([&] {
@@ -186,7 +189,7 @@ TEST_F(AudioOutput, MainThreadChangesWhileTheDeviceMixes) {
             if (round % 13 == 0) delete_sfx("a");
             if (round % 17 == 0) stop_all_channels();
         });
-        const double now = mix_time();
+        const uint32_t now = mix_time();
         if (now != last) ++mixes_seen;
         last = now;
         if (round % 8 == 0) SDL_Delay(1);

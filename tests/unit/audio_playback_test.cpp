@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <SDL.h>
+
 #include "audio/audio.h"
 #include "audio/playback.h"
 #include "core/time.h"
@@ -317,8 +319,9 @@ TEST_F(Playback, LengthsAndProgress) {
     EXPECT_EQ(channel_progress(uint32_t(-1)), 0);
     play_music("ten", 0, false, 0, no_sync, 0);
     channel(0).position = 4 * frame + frame / 2;
-    mixer().last_mix_time = get_time();
-    EXPECT_NEAR(channel_progress(0), 4.5 / 48000, 0.002);
+    clock_now = 500;
+    mixer().last_mix_ticks = 497;
+    EXPECT_DOUBLE_EQ(channel_progress(0), 4.5 / 48000 + 0.003);
     // A fade-in on a channel without current music reports the fading-in music.
     channel(1) = Channel{};
     channel(1).music = true;
@@ -326,6 +329,27 @@ TEST_F(Playback, LengthsAndProgress) {
     channel(1).next_position = 2 * frame;
     channel(1).speed = 0;
     EXPECT_DOUBLE_EQ(channel_progress(1), 2 / 48000.0);
+}
+
+// Every run starts the game clock again, and a mix from before that restart
+// must not make the progress read just after it run backwards.
+TEST_F(Playback, ProgressIsNeverNegativeAcrossARestartOfTheGameClock) {
+    time_restart();
+    // A game clock that has moved on (generous: a busy machine may stall).
+    for (const Uint64 end = SDL_GetTicks64() + 20000; get_time() < 0.05 && SDL_GetTicks64() < end;) SDL_Delay(1);
+    ASSERT_GE(get_time(), 0.05);
+    ASSERT_EQ(play_sfx("six", 3), 3);
+    mix_frames(4);
+    ASSERT_EQ(channel(3).position, 4 * frame);
+    time_restart();
+    const double played = 4 / 48000.0;
+    EXPECT_GE(channel_progress(3), played);
+    EXPECT_DOUBLE_EQ(channel_progress(3), played) << "no time has passed on the mixer's clock since the mix";
+    // Time since the mix counts at the channel's speed.
+    clock_now += 10;
+    EXPECT_DOUBLE_EQ(channel_progress(3), played + 0.010);
+    channel(3).speed = normal_step / 2;
+    EXPECT_DOUBLE_EQ(channel_progress(3), played + 0.005);
 }
 
 TEST_F(Playback, DeletingSilencesAndForgetsTheSound) {

@@ -272,7 +272,11 @@ TEST_F(GifWriterTest, PaletteSizesGiveTheTableTransparentIndexAndCodeSize) {
         EXPECT_EQ(uint8_t(file[10]), 0xF0 | (c.depth - 1)) << c.size;
         EXPECT_EQ(file.substr(13, 3 * entries), colour_table(palette, entries)) << c.size;
         const size_t control = 13 + 3 * entries + looping_block.size();
-        EXPECT_EQ(uint8_t(file[control + 6]), entries - 1) << "transparent index, " << c.size;
+        // Below 256 colours the table's last entry is no colour; with 256
+        // the index must be one the changed pixels do not show (below).
+        if (c.size < 256) {
+            EXPECT_EQ(uint8_t(file[control + 6]), entries - 1) << "transparent index, " << c.size;
+        }
         EXPECT_EQ(uint8_t(file[control + 8 + 10]), std::max(c.depth, 2)) << "minimum code size, " << c.size;
 
         const std::string path = save("p" + std::to_string(c.size) + ".gif", file);
@@ -281,11 +285,85 @@ TEST_F(GifWriterTest, PaletteSizesGiveTheTableTransparentIndexAndCodeSize) {
         std::string indices;
         for (char v : r.frames[0]) indices.push_back(char((uint8_t(v) % c.size) & (entries - 1)));
         ASSERT_EQ(giflib.indices.substr(0, 6), indices) << c.size;
-        // The changed pixel: a value, or (colour 255 of 256) the transparent index.
+        ASSERT_EQ(giflib.images.size(), 2u);
+        // The last pixel: transparent when its colour stays (the values wrap
+        // at the palette size), else its value, which is then never the
+        // second image's transparent index.
         const uint8_t last = uint8_t(r.frames[1][5]) % c.size;
         const uint8_t before = uint8_t(r.frames[0][5]) % c.size;
-        EXPECT_EQ(uint8_t(giflib.indices.back()), last == before ? entries - 1 : (last & (entries - 1))) << c.size;
+        const int transparent = giflib.images[1].transparent;
+        EXPECT_EQ(int(uint8_t(giflib.indices.back())), last == before ? transparent : last) << c.size;
+        if (last != before) {
+            EXPECT_NE(transparent, int(last)) << c.size;
+        }
+        expect_decodes_to(r, palette, 1, path);
     }
+}
+
+Palette greys() {
+    Palette palette;
+    for (uint32_t i = 0; i < 256; ++i) palette.colors[i] = 0xFF000000u | i * 0x010101u;
+    palette.size = 256;
+    return palette;
+}
+
+// Every index of a 256-colour table is a colour, so none is free to stand
+// for "unchanged" by itself: a pixel of colour 255 must still come out as
+// colour 255, whether it is in the first frame, changes to 255 or stays.
+TEST_F(GifWriterTest, UnderTwoHundredFiftySixColoursEveryColourSurvives) {
+    std::string all(256, '\0'), shifted(256, '\0');
+    for (int i = 0; i < 256; ++i) all[i] = char(i), shifted[i] = char((i + 1) % 256);
+    std::string mostly_kept = shifted;
+    for (int i : {17, 18, 40}) mostly_kept[i] = char(255);
+    struct Case {
+        const char* name;
+        Recording recording;
+        uint32_t scale;
+    };
+    const Case cases[] = {
+        // 0 and 255 swap places.
+        {"swap", {2, 1, 3, {bytes_of({0, 255}), bytes_of({255, 0})}}, 1},
+        {"swap-scaled", {2, 1, 3, {bytes_of({0, 255}), bytes_of({255, 0}), bytes_of({255, 0})}}, 3},
+        // A first frame of every colour; then every pixel changes and the
+        // changed pixels show every colour; then a few change to 255 in a
+        // box whose other pixels stay.
+        {"every-colour", {16, 16, 3, {all, shifted, mostly_kept, mostly_kept}}, 1},
+        // 255 stays where it is while its neighbour changes.
+        {"kept", {3, 1, 3, {bytes_of({255, 255, 7}), bytes_of({255, 9, 7}), bytes_of({0, 255, 255})}}, 2},
+    };
+    const Palette palette = greys();
+    for (const Case& c : cases) {
+        const std::string path = save(std::string(c.name) + ".gif", c.recording.encode(palette, c.scale));
+        expect_decodes_to(c.recording, palette, c.scale, path);
+    }
+    // Only a frame whose changed pixels show every colour goes without a
+    // transparent index; a frame of a few changes keeps one, so its
+    // unchanged pixels still compress.
+    const GiflibFile every = read_with_giflib((dir / "every-colour.gif").string());
+    ASSERT_TRUE(every.ok) << every.error;
+    ASSERT_EQ(every.images.size(), 4u);
+    EXPECT_EQ(every.images[1].transparent, -1);
+    EXPECT_NE(every.images[2].transparent, -1);
+
+    // The issue's own pair of frames, in colours: (0, 255) then (255, 0).
+    const PillowFile pillow = read_with_pillow((dir / "swap.gif").string());
+    ASSERT_TRUE(pillow.ok) << pillow.error;
+    ASSERT_EQ(pillow.frames.size(), 2u);
+    EXPECT_EQ(pillow.frames[0].rgb, (std::vector<uint32_t>{0x000000, 0xFFFFFF}));
+    EXPECT_EQ(pillow.frames[1].rgb, (std::vector<uint32_t>{0xFFFFFF, 0x000000}));
+}
+
+// A 256-colour recording that never shows colour 255 keeps 255 as its
+// transparent index: the same bytes as the format gives with it.
+TEST_F(GifWriterTest, TwoHundredFiftySixColoursWithoutColour255KeepTheirBytes) {
+    std::mt19937 random(5);
+    std::vector<std::string> frames(3, std::string(40 * 30, '\0'));
+    for (std::string& frame : frames)
+        for (char& v : frame) v = char(random() % 255);
+    std::copy_n(frames[0].begin(), 600, frames[1].begin());  // a box that changes in part
+    const Palette palette = greys();
+    const Recording r{40, 30, 3, frames};
+    EXPECT_EQ(r.encode(palette), FormatGif(40, 30, 3, frames, palette).out);
 }
 
 TEST_F(GifWriterTest, AnUnchangedFrameIsOneTransparentPixelEvenForOnePixelRecordings) {

@@ -141,8 +141,7 @@ TEST_F(GlobalsTest, ControllerGlobals) {
     } const errors[] = {
         {"ctrlr('count', 1)", "ERR 'count' is not a valid specification to set."},
         {"ctrlr('name')", "ERR 'name' is not a valid specification to get."},
-        {"ctrlr('which')",
-         "ERR ctrlr('which') needs a player id: ctrlr('which', player) returns that player's controller."},
+        {"ctrlr('which')", "ERR 'which' specification needs a player id, its assigned controller will be returned."},
         {"ctrlr('')", "ERR Please use a valid specification for ctrlr() call."},
     };
     for (const auto& e : errors) EXPECT_TRUE(has_line_starting(lua(e.code), e.error)) << e.code;
