@@ -22,6 +22,7 @@ mkdir('made' .. z .. '/../made2')
 log('cd [' .. cd('sub' .. z) .. ']')
 log('ls ' .. #ls('sub' .. z, true))
 log('namefind [' .. namefind('keep' .. z, '.txt') .. ']')
+watch('sub' .. z .. '/*.txt')
 local status = afile('gone' .. z .. '/../keep.txt', 'by afile')
 function _update()
   if status() and t() < 20 then return end
@@ -39,6 +40,8 @@ end
                 " !! Couldn't remove file 'keep.txt\\x00/../keep.txt': Invalid argument",
                 "  . Directory 'sub\\x00' not found from ", "  . cd []", "  . ls 0",
                 " !! Could not find a free name for 'keep\\x00': Invalid argument.", "  . namefind []",
+                " !! 'sub\\x00/*.txt' doesn't match any files because the '" + dir.string() +
+                    "/sub\\x00/' folder doesn't exist.",
                 "  . afile ended", "ERR Could not create file 'keep.txt\\x00/../keep.txt': Invalid argument."}))
         << r.log;
     EXPECT_NE(r.log.find("Writing to '" + dir.string() + "/gone\\x00/../keep.txt' failed after "), std::string::npos)
