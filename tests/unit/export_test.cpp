@@ -14,6 +14,7 @@
 #include "files/export_info.h"
 #include "files/packed_project.h"
 #include "files/packed_project_format.h"
+#include "fuzz.h"
 #include "log_capture.h"
 #include "pe_fixture.h"
 #include "tools/engine_archive.h"
@@ -505,6 +506,43 @@ TEST_F(Export, HostilePackageNamesAreRefusedBeforeAnyWrite) {
               (std::vector<std::string>{longest + ".exe", "data.zlt", "SDL3.dll", "discord_game_sdk.dll"}));
     EXPECT_EQ(read("project/game.lua"), "function _init() end\n");
     EXPECT_EQ(read("outside/precious.txt"), "keep me too");
+}
+
+// Package names made of random and mutated bytes: whatever the name, the
+// export writes only inside its own "<package>_exports" folder beside the
+// project, and an export it calls done has written a whole archive.
+TEST_F(Export, FuzzedPackageNamesWriteOnlyInsideTheirExportsFolder) {
+    write("project/game.lua", "function _init() end\n");
+    write("outside/precious.txt", "keep me");
+    set_project("project/game.lua");
+    std::string e_acutes;
+    for (int i = 0; i < 113; ++i) e_acutes += "\xC3\xA9";
+    const std::vector<std::string> samples = {"Game", "game.lua", "..", ".", "sub/Game", std::string(226, 'g'),
+                                              e_acutes, std::string("Ga\0me", 5), "Ga\x1Bme"};
+    FuzzOptions options;
+    options.rounds = 64;
+    options.random_size_limit = 260;
+    fuzz_loop(
+        samples,
+        [&](const std::string& name) {
+            write("project/game_export_info", "> package: " + name + "\ninclude : lua : game\n");
+            set_current_dir((dir / "project").string());
+            logged(parse_export_info);
+            const std::string package = project_package();
+            const std::map<std::string, std::string> before = tree_of(dir);
+            const std::vector<std::string> lines = run_export({"linux"});
+            set_current_dir(dir.string());
+            const std::string exports = "project/" + package + "_exports";
+            std::map<std::string, std::string> after = tree_of(dir);
+            std::erase_if(after, [&](const auto& entry) { return entry.first.starts_with(exports); });
+            ASSERT_EQ(after, before) << escape_log_text(package);
+            if (std::find(lines.begin(), lines.end(), "  . Done exporting!") == lines.end()) return;
+            const fs::path archive = dir / exports / (package + "_linux.zip");
+            ASSERT_TRUE(fs::is_regular_file(archive)) << escape_log_text(package);
+            EXPECT_GT(fs::file_size(archive), 0u) << escape_log_text(package);
+            fs::remove_all(dir / exports);
+        },
+        options);
 }
 
 // A symbolic link where a staging folder goes is replaced, and the folder it
