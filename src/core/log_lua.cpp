@@ -21,7 +21,7 @@ int l_rlog(lua_State* L) {
 }
 
 int l_logdupe(lua_State* L) {
-    duplicate_log(arg_given(L, 1) ? arg_string(L, 1) : "log_dupe");
+    duplicate_log(arg_given(L, 1) ? arg_path(L, 1) : "log_dupe");
     return 0;
 }
 

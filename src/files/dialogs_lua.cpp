@@ -7,7 +7,7 @@
 
 int l_askfile(lua_State* L) {
     const std::string type = lua_isnoneornil(L, 1) ? "open" : arg_string(L, 1);
-    open_file_dialog(type, arg_string(L, 2), arg_string(L, 3), arg_bool(L, 4), arg_string(L, 5), arg_string(L, 6),
+    open_file_dialog(type, arg_string(L, 2), arg_path(L, 3), arg_bool(L, 4), arg_string(L, 5), arg_string(L, 6),
                      arg_string(L, 7));
     return 0;
 }

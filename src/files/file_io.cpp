@@ -17,6 +17,7 @@
 #include "files/paths.h"
 #include "files/zlib_stream.h"
 #include "platform/read_file.h"
+#include "platform/system_path.h"
 #include "platform/write_file.h"
 
 namespace {
@@ -28,7 +29,7 @@ bool read_found_file(const std::string& found, std::string& bytes) {
     const int failure = read_file_within_budget(found, bytes);
     if (failure == EFBIG) return false;
     if (failure) {
-        log_warning("Could not open file '" + found + "': " + std::strerror(failure) + "'.");
+        log_warning("Could not open file '" + escape_log_text(found) + "': " + std::strerror(failure) + "'.");
         return false;
     }
     return true;
@@ -108,8 +109,8 @@ int read_file_within_budget(const std::string& path, std::string& bytes) {
     const int failure = read_whole_file(path, bytes, limit);
     if (failure == EFBIG) {
         bytes.clear();
-        log_warning("Could not read file '" + path + "': it holds more than the " + std::to_string(limit) +
-                    " bytes the memory budget leaves for it.");
+        log_warning("Could not read file '" + escape_log_text(path) + "': it holds more than the " +
+                    std::to_string(limit) + " bytes the memory budget leaves for it.");
     }
     return failure;
 }
@@ -172,9 +173,10 @@ void save_enc_file(const std::string& path, const std::string& content) {
 
 bool file_changed(const std::string& path, const std::string& tag) {
     const std::string key = tag + ":" + path;
+    const std::string native = native_path(path);
     struct stat st;
-    const int64_t time =
-        stat(native_path(path).c_str(), &st) == 0 ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
+    const int64_t time = path_reaches_system_whole(native) && stat(native.c_str(), &st) == 0
+                             ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
     const auto [entry, added] = file_change_map.try_emplace(key, time);
     if (added) return true;
     if (entry->second == time) return false;

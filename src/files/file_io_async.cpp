@@ -47,11 +47,12 @@ bool finish_write(const std::string& key, PendingWrite& record, std::function<vo
     const WriteResult result = record.task.get();
     const std::string frames = std::to_string(record.frames);
     if (result == 0)
-        log_info("Successfully wrote '" + key + "' over " + frames + " frame(s).");
+        log_info("Successfully wrote '" + escape_log_text(key) + "' over " + frames + " frame(s).");
     else if (result > 0)
-        log_warning("Writing to '" + key + "' failed after " + frames + " frame(s): " + std::strerror(result) + ".");
+        log_warning("Writing to '" + escape_log_text(key) + "' failed after " + frames +
+                    " frame(s): " + std::strerror(result) + ".");
     else
-        log_warning("Failed to compress data for writing to '" + key + "' after " + frames +
+        log_warning("Failed to compress data for writing to '" + escape_log_text(key) + "' after " + frames +
                     " frame(s): " + std::to_string(result + 3) + ".");
     call = nullptr;
     if (record.on_done) call = [done = std::move(record.on_done), ok = result == 0] { done(ok); };

@@ -18,8 +18,8 @@ int push_text_or_nil(lua_State* L, const std::string& text) {
 
 // The native `_writing` that the status function of afile calls.
 int l_writing(lua_State* L) {
-    const std::string path = arg_string(L, 1);
-    log_info("Calling _writing with " + path);
+    const std::string path = arg_path(L, 1);
+    log_info("Calling _writing with " + escape_log_text(path));
     lua_pushboolean(L, is_writing(path));
     return 1;
 }
@@ -40,23 +40,23 @@ constexpr const char* status_function_maker =
 
 int l_file(lua_State* L) {
     if (arg_count(L) >= 2) {
-        save_text_file(arg_string(L, 1), arg_string(L, 2));
+        save_text_file(arg_path(L, 1), arg_string(L, 2));
         return 0;
     }
-    return push_text_or_nil(L, load_text_file(arg_string(L, 1)));
+    return push_text_or_nil(L, load_text_file(arg_path(L, 1)));
 }
 
 int l_encfile(lua_State* L) {
     if (arg_count(L) >= 2) {
-        save_enc_file(arg_string(L, 1), arg_string(L, 2));
+        save_enc_file(arg_path(L, 1), arg_string(L, 2));
         return 0;
     }
-    return push_text_or_nil(L, load_enc_file(arg_string(L, 1)));
+    return push_text_or_nil(L, load_enc_file(arg_path(L, 1)));
 }
 
 int l_afile(lua_State* L) {
     const bool compressed = arg_count(L) > 2 && arg_bool(L, 3);
-    write_file_async(arg_string(L, 1), arg_string(L, 2), compressed);
+    write_file_async(arg_path(L, 1), arg_string(L, 2), compressed);
     // The status function: a Lua closure over `_writing` and the path
     // argument as the game gave it.
     if (!arg_given(L, 1)) lua_pushnil(L);

@@ -12,6 +12,7 @@
 #include "files/packed_project.h"
 #include "platform/desktop_folder.h"
 #include "platform/executable_path.h"
+#include "platform/system_path.h"
 
 namespace {
 
@@ -22,15 +23,17 @@ std::string root_dir_bare;  // the same without it
 std::string exe_name;
 std::string pref_path_cache;
 
+// A path holding a NUL byte names nothing: the system would see a shorter one.
 bool stat_ok(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0;
+    return path_reaches_system_whole(path) && stat(path.c_str(), &st) == 0;
 }
 
 // A relative path, the empty one included, is taken from the current folder.
 bool stat_from_current(const std::string& path_in, struct stat& st) {
     const std::string path = native_path(path_in);
-    return stat((is_absolute_path(path) ? path : current_dir + path).c_str(), &st) == 0;
+    const std::string from_current = is_absolute_path(path) ? path : current_dir + path;
+    return path_reaches_system_whole(from_current) && stat(from_current.c_str(), &st) == 0;
 }
 
 std::string with_trailing_separator(std::string folder) {
@@ -42,7 +45,7 @@ void set_working_dir(const std::string& folder) {
     // A failed change is ignored: relative paths then resolve against
     // wherever the process was started, and find_file still searches the
     // folders by their absolute names.
-    if (chdir(folder.c_str()) != 0) {}
+    if (path_reaches_system_whole(folder) && chdir(folder.c_str()) != 0) {}
     working_dir = with_trailing_separator(folder);
 }
 
@@ -64,6 +67,8 @@ bool is_absolute_path(std::string_view path) { return !path.empty() && is_separa
 std::string full_path(std::string_view path) {
     namespace fs = std::filesystem;
     const std::string native = native_path(path);
+    // Not folded: "x<NUL>/.." must stay a path the system calls refuse.
+    if (!path_reaches_system_whole(native)) return is_absolute_path(native) ? native : working_dir + native;
     std::error_code ec;
     fs::path absolute = fs::absolute(native, ec);
     if (ec) return is_absolute_path(native) ? native : working_dir + native;
@@ -71,6 +76,10 @@ std::string full_path(std::string_view path) {
 }
 
 std::string normalize_path(std::string_view path) {
+    // A path holding a NUL byte names nothing; folding "x<NUL>/.." away
+    // would turn it into one that does. It stays as it is, for the system
+    // calls to refuse.
+    if (!path_reaches_system_whole(path)) return std::string(path);
     // In place over the characters: `w` is where the next character goes;
     // `kept` holds the output positions of the separators in front of the
     // components a later ".." may remove.
@@ -222,7 +231,7 @@ std::string find_file(const std::string& path_in, bool nocheck) {
     const std::string path = native_path(path_in);
     if (is_absolute_path(path)) {
         if (!nocheck && !stat_ok(path)) {
-            log_error("Could not find '" + path_in + "'.");
+            log_error("Could not find '" + escape_log_text(path_in) + "'.");
             return "";
         }
         return path;
@@ -230,7 +239,7 @@ std::string find_file(const std::string& path_in, bool nocheck) {
     const std::string found = search_file(path);
     if (!found.empty()) return relative_to_working_dir(found, false);
     if (nocheck) return relative_to_working_dir(resolve_path(path), true);
-    log_error("Could not find '" + path_in + "'.");
+    log_error("Could not find '" + escape_log_text(path_in) + "'.");
     return "";
 }
 

@@ -13,12 +13,13 @@
 #include "files/dat_archive.h"
 #include "platform/glob.h"
 #include "platform/opener.h"
+#include "platform/system_path.h"
 
 namespace {
 
 bool names_folder(const std::string& path) {
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return path_reaches_system_whole(path) && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A file name longer than this cannot exist, so no number field may be wider.
@@ -42,6 +43,8 @@ void create_resolved_dir(const std::string& path, bool wipe) {
 }
 
 void make_dir(const std::string& folder, bool wipe) {
+    // Neither made nor wiped: the system would take the path before the NUL.
+    if (!path_reaches_system_whole(folder)) return;
     struct stat st;
     // A link in the folder's place is replaced, never followed: emptying
     // must not reach the folder it points to.
@@ -57,6 +60,7 @@ void make_dir(const std::string& folder, bool wipe) {
 // loop over one copy of it: a game's path may have tens of thousands of
 // components, too many for a call or a copy of the path per level.
 void make_dirs(const std::string& folder) {
+    if (!path_reaches_system_whole(folder)) return;
     std::string path = folder;
     for (size_t at = 1; at <= path.size(); ++at) {
         if (at < path.size() && path[at] != '/' && path[at] != '\\') continue;
@@ -119,7 +123,7 @@ std::string change_dir(const std::string& path) {
     const std::string target = normalize_path(resolve_path(native_path(path)));
     if (!names_folder(target)) {
         const std::string from = relative_to_working_dir(get_current_dir(), false);
-        log_info("Directory '" + path + "' not found from " + from);
+        log_info("Directory '" + escape_log_text(path) + "' not found from " + from);
         console_out("Directory not found.", false);
         return from;
     }
@@ -144,7 +148,8 @@ std::vector<std::string> list_path(const std::string& path_in, bool quiet) {
         if (!quiet) console_out("Directory: " + relative_to_working_dir(folder, true), false);
         return list_dir(folder, quiet);
     }
-    log_info("Directory '" + path_in + "' not found from " + relative_to_working_dir(get_current_dir(), false));
+    log_info("Directory '" + escape_log_text(path_in) + "' not found from " +
+             relative_to_working_dir(get_current_dir(), false));
     if (!quiet) console_out("Directory not found.", false);
     return {};
 }
@@ -155,14 +160,20 @@ void remove_file(const std::string& path) {
         log_warning("Couldn't remove file '" + path + "': file wasn't found.");
         return;
     }
-    if (unlink(found.c_str()) != 0) {
-        log_warning("Couldn't remove file '" + path + "': " + std::strerror(errno));
+    const int failed = !path_reaches_system_whole(found) ? path_with_nul_error : unlink(found.c_str()) != 0 ? errno : 0;
+    if (failed) {
+        log_warning("Couldn't remove file '" + escape_log_text(path) + "': " + std::strerror(failed));
         return;
     }
-    log_info("Removed file '" + path + "'.");
+    log_info("Removed file '" + escape_log_text(path) + "'.");
 }
 
 std::string find_free_name(const std::string& name, const std::string& ext, int digits) {
+    if (!path_reaches_system_whole(name) || !path_reaches_system_whole(ext)) {
+        log_warning("Could not find a free name for '" + escape_log_text(name) + "': " +
+                    std::strerror(path_with_nul_error) + ".");
+        return "";
+    }
     const std::string taken = "Could not find a free name for '" + name + "': all " + std::to_string(digits) +
                               "-digit numbers are already taken.";
     if (digits <= 0) {
@@ -195,8 +206,9 @@ void open_current_folder() {
 void open_folder(const std::string& path) {
     const std::string target = full_path(resolve_path(native_path(path)));
     struct stat st;
-    if (stat(target.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
-        log_warning("Could not open folder at '" + path + "': path doesn't exist.");
+    if (!path_reaches_system_whole(target) || stat(target.c_str(), &st) != 0 ||
+        !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
+        log_warning("Could not open folder at '" + escape_log_text(path) + "': path doesn't exist.");
         return;
     }
     // The desktop's opener cannot select a file: a file opens its folder.

@@ -70,7 +70,7 @@ int watch_packed(const ReloadKey& split, const std::string& key, ResourceType ty
     }
     const std::string packed_key = type_prefixed(type, key);
     if (mode <= 1 && loaded_packed_resources.contains(packed_key)) {
-        log_info("'" + split.file + "' was already loaded.");
+        log_info("'" + escape_log_text(split.file) + "' was already loaded.");
         return 0;
     }
     loaded_packed_resources.insert(packed_key);
@@ -92,7 +92,7 @@ int watch_named_file(const ReloadKey& split, const std::string& key, ResourceTyp
                      bool registration) {
     const bool changed = file_changed(make_absolute_path(split.file), split.name);
     if ((changed || mode == 2) && mode != 0) {
-        if (!registration) log_info("Detected change on file " + split.file);
+        if (!registration) log_info("Detected change on file " + escape_log_text(split.file));
         watch_reload(split.file, split.name, split.parameters, type, key, registration, registration);
     }
     return 1;
@@ -106,13 +106,13 @@ int watch_matching_files(const ReloadKey& split, const std::string& key, Resourc
     const std::string file_pattern = absolute.substr(cut == std::string::npos ? 0 : cut + 1);
     if (!is_folder(folder)) {
         if (registration)
-            log_warning("'" + split.file + "' doesn't match any files because the '" + folder +
-                        "' folder doesn't exist.");
+            log_warning("'" + escape_log_text(split.file) + "' doesn't match any files because the '" +
+                        escape_log_text(folder) + "' folder doesn't exist.");
         return 0;
     }
     std::vector<std::string> matches;
     if (!glob_folder(folder, file_pattern, matches)) {
-        log_error("Couldn't search for path '" + folder + "': " + std::strerror(errno));
+        log_error("Couldn't search for path '" + escape_log_text(folder) + "': " + std::strerror(errno));
         return 0;
     }
     const std::string base = make_absolute_path("");
@@ -124,7 +124,7 @@ int watch_matching_files(const ReloadKey& split, const std::string& key, Resourc
         if (!registration) log_info("Detected change on file " + escape_log_text(relative));
         watch_reload(relative, match_name(split, relative), split.parameters, type, key, registration, registration);
     }
-    if (registration && matches.empty()) log_warning("'" + split.file + "' didn't match any files.");
+    if (registration && matches.empty()) log_warning("'" + escape_log_text(split.file) + "' didn't match any files.");
     return int(matches.size());
 }
 
@@ -142,7 +142,7 @@ int watch_path(const std::string& key, ResourceType type, int32_t mode, bool reg
         if (is_packed(split.file, &listing)) return watch_packed(split, key, type, mode, listing);
         if (registering) {
             const auto [entry, added] = explicit_watches.try_emplace(type_prefixed(type, split.path_part), key);
-            if (added) log_info("Watching " + split.path_part);
+            if (added) log_info("Watching " + escape_log_text(split.path_part));
         }
     }
     if (split.named) return watch_named_file(split, key, type, mode, registration);

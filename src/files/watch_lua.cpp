@@ -31,7 +31,7 @@ int l_watch(lua_State* L) {
         mode = int32_t(std::min<int64_t>(std::llabs(act), INT32_MAX));
         recheck = act >= 0;
     }
-    lua_pushinteger(L, watch_register(arg_string(L, 1), 'f', mode, recheck));
+    lua_pushinteger(L, watch_register(arg_path(L, 1), 'f', mode, recheck));
     return 1;
 }
 
@@ -41,6 +41,6 @@ int l_toggle_watch(lua_State* L) {
 }
 
 int l_unwatch(lua_State* L) {
-    unwatch_path(arg_string(L, 1));
+    unwatch_path(arg_path(L, 1));
     return 0;
 }

@@ -18,6 +18,13 @@ std::string arg_string(lua_State* L, int index) {
     }
 }
 
+std::string arg_path(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING) return arg_string(L, index);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return std::string(text, length);
+}
+
 std::string lua_value_text(lua_State* L, int index) {
     switch (lua_type(L, index)) {
     case LUA_TNONE:

@@ -67,6 +67,10 @@ inline uint8_t arg_colour(lua_State* L, int index) {
 // The text of an argument: a number in its Lua text form, a string as it is
 // (up to its first zero byte), anything else "".
 std::string arg_string(lua_State* L, int index);
+// A path argument: as arg_string, but a string is taken whole, zero bytes
+// included, so that the path functions refuse a path holding one instead of
+// working on the shorter path in front of it.
+std::string arg_path(lua_State* L, int index);
 
 // Any value as display text: "[nil]" for nil or a missing argument,
 // "[table]", "[function]" and so on for values without a text.

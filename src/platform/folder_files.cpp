@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/system_path.h"
+
 namespace {
 
 struct DirCloser {
@@ -16,6 +18,7 @@ struct DirCloser {
 // False when the folder itself cannot be opened; unreadable folders below
 // it are skipped.
 bool collect_files(const std::string& folder, const std::string& prefix, std::vector<std::string>& names) {
+    if (!path_reaches_system_whole(folder)) return false;
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) return false;
     while (const dirent* entry = readdir(dir.get())) {

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/system_path.h"
+
 namespace {
 
 struct DirCloser {
@@ -39,6 +41,7 @@ bool glob_match(std::string_view pattern, std::string_view name) {
 
 bool glob_folder(const std::string& folder, std::string_view pattern, std::vector<std::string>& names) {
     names.clear();
+    if (!path_reaches_system_whole(folder)) return false;
     std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
     if (!dir) return false;
     while (const dirent* entry = readdir(dir.get())) {

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "platform/system_path.h"
+
 extern char** environ;
 
 namespace {
@@ -24,6 +26,7 @@ void reap_finished_openers() {
 }  // namespace
 
 OpenerStart open_with_desktop(const std::string& target) {
+    if (!path_reaches_system_whole(target)) return OpenerStart::failed;
     reap_finished_openers();
     if (running_openers.size() >= max_running_openers) return OpenerStart::busy;
     std::string program = "xdg-open";

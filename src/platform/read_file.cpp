@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/system_path.h"
+
 namespace {
 
 struct FileCloser {
@@ -18,6 +20,7 @@ struct FileCloser {
 }  // namespace
 
 int read_whole_file(const std::string& path, std::string& bytes, uint64_t limit) {
+    if (!path_reaches_system_whole(path)) return path_with_nul_error;
     FileCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
     if (file.fd < 0) return errno;
     struct stat st;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/system_path.h"
+
 namespace {
 
 // Background writes run on threads of their own: each write gets a name.
@@ -99,6 +101,7 @@ int create_temporary(const std::string& folder, const std::string& prefix, mode_
 }  // namespace
 
 int file_writable(const std::string& path) {
+    if (!path_reaches_system_whole(path)) return path_with_nul_error;
     const std::string target = final_target(path);
     struct stat existing;
     if (stat(target.c_str(), &existing) == 0) {
@@ -110,6 +113,7 @@ int file_writable(const std::string& path) {
 
 int write_whole_file(const std::string& path, std::string_view bytes, bool* opened) {
     if (opened) *opened = false;
+    if (!path_reaches_system_whole(path)) return path_with_nul_error;
     const std::string target = final_target(path);
     // A file that may not be written stays refused, as writing it in place
     // would be; one that may keeps its permissions.

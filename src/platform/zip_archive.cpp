@@ -6,6 +6,8 @@
 
 #include <deque>
 
+#include "platform/system_path.h"
+
 struct ZipWriter {
     zip_t* archive = nullptr;
     // libzip reads entry bytes only when the archive is written: they live here until then.
@@ -18,6 +20,7 @@ void ZipWriterDiscard::operator()(ZipWriter* writer) const {
 }
 
 ZipWriterPtr open_zip_writer(const std::string& path) {
+    if (!path_reaches_system_whole(path)) return nullptr;
     // Only made sure of: an archive already there stays whole until libzip
     // renames the finished one over it.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);

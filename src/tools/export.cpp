@@ -1,11 +1,14 @@
 #include "tools/export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
 #include <set>
+#include <string_view>
 
 #include "core/log.h"
+#include "core/utf16.h"
 #include "display/present.h"
 #include "files/packed_project.h"
 #include "files/packed_project_format.h"
@@ -15,6 +18,7 @@
 #include "platform/read_file.h"
 #include "tools/console.h"
 #include "tools/export_packages.h"
+#include "tools/zip_staging.h"
 
 namespace {
 
@@ -66,8 +70,12 @@ void walk_file(const ExportInfoEntry& entry, ExportWalk& walk) {
         return;
     }
     if (entry.action == export_action::copy) {
-        const size_t cut = entry.text.find_last_of("/\\");
-        if (cut != std::string::npos) walk.folders.insert(entry.text.substr(0, cut));
+        // The folders of the name as it goes into the package: "sub/../a"
+        // needs none, and a name the packagers refuse needs none either.
+        std::string clean;
+        const size_t cut = fold_package_entry_name(entry.text, clean) == PackageName::inside ? clean.rfind('/')
+                                                                                            : std::string::npos;
+        if (cut != std::string::npos) walk.folders.insert(clean.substr(0, cut));
         walk.packaged.push_back(entry);
         return;
     }
@@ -166,6 +174,32 @@ const Target* find_target(const std::string& name) {
     return nullptr;
 }
 
+// The longest name made from the package: its archive, while libzip writes
+// it under a temporary name of its own (archive + ".XXXXXX") beside it. A
+// name longer than a file name may be would leave that archive unwritten.
+constexpr size_t max_file_name_bytes = 255;
+constexpr size_t longest_package_suffix() {
+    size_t longest = 0;
+    for (const Target& t : target_table) longest = std::max(longest, std::string_view(t.suffix).size());
+    return longest + std::string_view(".zip").size() + std::string_view(".XXXXXX").size();
+}
+constexpr size_t max_package_name_bytes = max_file_name_bytes - longest_package_suffix();
+
+// Why the package name can't name the export's folders and files, or "".
+// The name reaches the system as part of every path: a NUL byte would cut
+// it short there, and a folder part, "." or ".." would lead elsewhere.
+std::string package_name_fault(const std::string& package) {
+    if (package.find_first_of("/\\") != std::string::npos || package == "." || package == "..")
+        return "must be a plain file name, without folders.";
+    for (const char c : package)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "must not hold control characters.";
+    std::u16string units;
+    if (!utf8_to_utf16(package, units)) return "must be valid UTF-8.";
+    if (package.size() > max_package_name_bytes)
+        return "must be at most " + std::to_string(max_package_name_bytes) + " bytes long.";
+    return "";
+}
+
 }  // namespace
 
 bool folder_length_less(const std::string& a, const std::string& b) {
@@ -192,7 +226,7 @@ std::string export_targets(const std::string& package, const std::string& data,
     const IconImage image = load_icon(icon);
 
     for (const std::string& name : targets) {
-        log_info("Exporting " + name);
+        log_info("Exporting " + escape_log_text(name));
         const Target* target = find_target(name);
         if (!target) continue;
         const std::string package_path = folder + "/" + package + target->suffix;
@@ -231,11 +265,9 @@ void export_project(std::vector<std::string> targets) {
     parse_export_info();
 
     const std::string package = project_package();
-    // The name becomes folder and file names beside the project: with a
-    // folder part it would write and empty folders elsewhere.
-    if (package.find_first_of("/\\") != std::string::npos || package == "." || package == "..") {
-        log_error("Can't export: the package name '" + escape_log_text(package) +
-                  "' must be a plain file name, without folders.");
+    // Checked before anything is written or emptied.
+    if (const std::string fault = package_name_fault(package); !fault.empty()) {
+        log_error("Can't export: the package name '" + escape_log_text(package) + "' " + fault);
         return;
     }
     ExportWalk walk;

@@ -45,7 +45,8 @@ Package start_package(const std::string& package_path, const std::string& prefix
     create_dir(package_path, true);
     if (path_exists(package.archive_path)) std::remove(native_path(package.archive_path).c_str());
     package.zip = open_zip_writer(native_path(package.archive_path));
-    if (!package.zip) log_warning("Could not open zip file '" + package.archive_path + "' for writing.");
+    if (!package.zip)
+        log_warning("Could not open zip file '" + escape_log_text(package.archive_path) + "' for writing.");
     return package;
 }
 
@@ -76,7 +77,7 @@ void add_packaged_files(const Package& package, const std::vector<ExportInfoEntr
 void finish_package(Package& package, const std::string& executable_entry) {
     const bool opened = package.zip != nullptr;
     if (opened && !finish_zip_writer(std::move(package.zip)))
-        log_warning("Could not write zip file '" + package.archive_path + "'.");
+        log_warning("Could not write zip file '" + escape_log_text(package.archive_path) + "'.");
     if (!executable_entry.empty()) zip_mark_executable(package.archive_path, executable_entry);
 }
 

@@ -15,7 +15,13 @@ namespace {
 
 const std::string engine_archive = "zelto";
 
-void warn_refused(const std::string& name) { log_warning("Failed to write '" + name + "' into zip file."); }
+void warn_refused(const std::string& name) {
+    log_warning("Failed to write '" + escape_log_text(name) + "' into zip file.");
+}
+
+void log_done_writing(const std::string& staging_path) {
+    log_info("Done writing '" + escape_log_text(staging_path) + "'.");
+}
 
 void extend_base(std::string& base, const std::string& clean_name) { base += "/" + clean_name; }
 
@@ -76,7 +82,7 @@ void zip_add_file(const std::string& name, std::string& base, ZipWriter* zip) {
     std::string content;
     if (read_whole_file(native_path(base), content) == 0) archive_content(content, name, clean, zip);
     else warn_refused(name);
-    log_info("Done writing '" + base + "'.");
+    log_done_writing(base);
 }
 
 void zip_add_copy(const std::string& source, const std::string& name, std::string& base, ZipWriter* zip) {
@@ -86,13 +92,13 @@ void zip_add_copy(const std::string& source, const std::string& name, std::strin
     std::string content;
     // An unreadable source is reported and left out, never shipped as an empty file.
     if (const int error = read_whole_file(native_path(source), content)) {
-        log_warning("Couldn't read '" + source + "': " + std::strerror(error) + ".");
+        log_warning("Couldn't read '" + escape_log_text(source) + "': " + std::strerror(error) + ".");
         warn_refused(name);
     } else {
         write_staging_file(base, content);
         archive_content(content, name, clean, zip);
     }
-    log_info("Done writing '" + base + "'.");
+    log_done_writing(base);
 }
 
 void zip_add_buffer(const std::string& content, const std::string& name, std::string& base, ZipWriter* zip) {
@@ -101,7 +107,7 @@ void zip_add_buffer(const std::string& content, const std::string& name, std::st
     extend_base(base, clean);
     write_staging_file(base, content);
     archive_content(content, name, clean, zip);
-    log_info("Done writing '" + base + "'.");
+    log_done_writing(base);
 }
 
 void write_template_file(const std::string& key, const std::string& name, const std::string& base) {
@@ -118,7 +124,7 @@ void zip_add_template(const std::string& key, const std::string& name, const std
 void zip_add_archive_block(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip) {
     std::vector<ZipReadEntry> entries;
     if (!read_zip_entries(getdat(engine_archive, key), entries)) {
-        log_warning("Couldn't read the engine archive's block '" + key + "' as a zip archive.");
+        log_warning("Couldn't read the engine archive's block '" + escape_log_text(key) + "' as a zip archive.");
         return;
     }
     const std::string folder = name.empty() || is_separator(name.back()) ? name : name + "/";
@@ -145,5 +151,6 @@ void zip_mark_executable(const std::string& archive_path, const std::string& nam
         set_zip_entry_unix_mode(archive, clean, package_executable_mode) &&
         write_whole_file(native_path(archive_path), archive) == 0)
         return;
-    log_warning("Couldn't mark '" + name + "' as executable in '" + archive_path + "'.");
+    log_warning("Couldn't mark '" + escape_log_text(name) + "' as executable in '" + escape_log_text(archive_path) +
+                "'.");
 }

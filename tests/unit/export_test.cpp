@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <lodepng.h>
 
+#include <map>
+
+#include "core/log.h"
 #include "export_fixture.h"
 #include "files/dat_archive.h"
 #include "files/export_info.h"
 #include "files/packed_project.h"
 #include "files/packed_project_format.h"
+#include "fuzz.h"
 #include "log_capture.h"
 #include "pe_fixture.h"
 #include "tools/engine_archive.h"
@@ -350,9 +354,10 @@ TEST_F(Export, CopiedNamesClimbingOutOfThePackageAreRefused) {
     const std::string refused = " !! Won't write '../outside.txt' into the package: an entry can't be absolute or "
                                 "climb out with '..'.";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), refused), 1);
+    // Reported once: a refused name asks for no folder of its own.
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
                          " !! Won't write '..' into the package: an entry can't be absolute or climb out with '..'."),
-              1);
+              0);
     EXPECT_EQ(zip_names(list_zip(path("project/Game_exports/Game_linux.zip"))),
               (std::vector<std::string>{"Game", "data.zlt", "libSDL3.so.0", "libsteam_api.so"}));
     EXPECT_FALSE(exists("project/Game_exports/outside.txt"));
@@ -391,6 +396,9 @@ TEST_F(Export, CopiedNamesAreJudgedAfterFoldingTheSameForEveryPlatform) {
         ASSERT_NE(find_entry(entries, t.prefix + "back.txt"), nullptr);
         EXPECT_EQ(find_entry(entries, t.prefix + "back.txt")->content, "back");
         for (const ZipListing& e : entries) EXPECT_EQ(e.name.find("abs.txt"), std::string::npos) << e.name;
+        // "sub/../back.txt" lies in the package's own folder: no "sub" is made.
+        EXPECT_EQ(find_entry(entries, t.prefix + "sub/"), nullptr);
+        EXPECT_FALSE(exists(std::string("Game_exports/Game") + t.suffix + "/" + t.prefix + "sub"));
     }
     EXPECT_EQ(read("abs.txt"), "absolute");
 }
@@ -417,6 +425,124 @@ TEST_F(Export, PackageNamesLeadingOutOfTheProjectAreRefusedBeforeAnyWrite) {
         EXPECT_FALSE(fs::exists("/tmp/evil_exports"));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir / "project"), fs::directory_iterator()), 2);
     }
+}
+
+// Every file and folder under `root` with its content ("/" for a folder).
+std::map<std::string, std::string> tree_of(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        if (entry.is_directory()) {
+            tree[name] = "/";
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        tree[name] = content.str();
+    }
+    return tree;
+}
+
+// The system reads a path only up to a NUL byte, control bytes end up in
+// file names and on the terminal, and a name too long for the archive's
+// temporary leaves an empty archive: each such package name is refused
+// before anything is written or emptied, beside the project or above it.
+TEST_F(Export, HostilePackageNamesAreRefusedBeforeAnyWrite) {
+    write("project/game.lua", "function _init() end\n");
+    write("project/Game_exports/Game_linux/precious.txt", "keep me");
+    write("outside/precious.txt", "keep me too");
+    set_project("project/game.lua");
+    const std::string nul(1, '\0');
+    const std::string e_acute = "\xC3\xA9";
+    std::string longest, too_long;
+    for (int i = 0; i < 113; ++i) longest += e_acute;  // 226 bytes
+    too_long = longest + "a";
+    const struct {
+        std::string name;
+        std::string shown;  // as the message quotes it
+        std::string fault;
+    } cases[] = {
+        {"game.lua" + nul, "game.lua\\x00", "must not hold control characters."},
+        {nul + "Game", "\\x00Game", "must not hold control characters."},
+        {"Ga" + nul + "me", "Ga\\x00me", "must not hold control characters."},
+        {"." + nul, ".\\x00", "must not hold control characters."},
+        {".." + nul, "..\\x00", "must not hold control characters."},
+        {".." + nul + "/outside", "..\\x00/outside", "must be a plain file name, without folders."},
+        {"Ga\x1B[31mme", "Ga\\x1B[31mme", "must not hold control characters."},
+        {"Game\x7F", "Game\\x7F", "must not hold control characters."},
+        {"Ga\tme", "Ga\\tme", "must not hold control characters."},
+        {"Ga\xFFme", "Ga\xFFme", "must be valid UTF-8."},
+        {"Game\xC3", "Game\xC3", "must be valid UTF-8."},
+        {"\xC0\xAFGame", "\xC0\xAFGame", "must be valid UTF-8."},
+        {"\xED\xA0\x80Game", "\xED\xA0\x80Game", "must be valid UTF-8."},
+        {too_long, too_long, "must be at most 226 bytes long."},
+        {std::string(300, 'g'), std::string(300, 'g'), "must be at most 226 bytes long."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escape_log_text(c.name));
+        write("project/game_export_info", "> package: " + c.name + "\ninclude : lua : game\n");
+        set_current_dir((dir / "project").string());
+        logged(parse_export_info);
+        ASSERT_EQ(project_package(), c.name);
+        const std::map<std::string, std::string> before = tree_of(dir);
+        const std::vector<std::string> lines = run_export({"linux", "win_sl", "mac"});
+        set_current_dir(dir.string());
+        EXPECT_EQ(lines, (std::vector<std::string>{"ERR Can't export: the package name '" + c.shown + "' " + c.fault}));
+        EXPECT_EQ(tree_of(dir), before);
+    }
+
+    // The longest name that fits: its longest archive and that archive's
+    // temporary are file names of 255 bytes, and the archive is whole.
+    write("project/game_export_info", "> package: " + longest + "\ninclude : lua : game\n");
+    set_current_dir((dir / "project").string());
+    logged(parse_export_info);
+    const std::vector<std::string> lines = run_export({"win_sl"});
+    set_current_dir(dir.string());
+    EXPECT_TRUE(appear_in_order(lines, {"  . Done exporting!"}));
+    const std::string archive = longest + "_windows_steamless.zip";
+    ASSERT_EQ(archive.size() + std::string(".XXXXXX").size(), 255u);
+    EXPECT_EQ(zip_names(list_zip(path("project/" + longest + "_exports/" + archive))),
+              (std::vector<std::string>{longest + ".exe", "data.zlt", "SDL3.dll", "discord_game_sdk.dll"}));
+    EXPECT_EQ(read("project/game.lua"), "function _init() end\n");
+    EXPECT_EQ(read("outside/precious.txt"), "keep me too");
+}
+
+// Package names made of random and mutated bytes: whatever the name, the
+// export writes only inside its own "<package>_exports" folder beside the
+// project, and an export it calls done has written a whole archive.
+TEST_F(Export, FuzzedPackageNamesWriteOnlyInsideTheirExportsFolder) {
+    write("project/game.lua", "function _init() end\n");
+    write("outside/precious.txt", "keep me");
+    set_project("project/game.lua");
+    std::string e_acutes;
+    for (int i = 0; i < 113; ++i) e_acutes += "\xC3\xA9";
+    const std::vector<std::string> samples = {"Game", "game.lua", "..", ".", "sub/Game", std::string(226, 'g'),
+                                              e_acutes, std::string("Ga\0me", 5), "Ga\x1Bme"};
+    FuzzOptions options;
+    options.rounds = 64;
+    options.random_size_limit = 260;
+    fuzz_loop(
+        samples,
+        [&](const std::string& name) {
+            write("project/game_export_info", "> package: " + name + "\ninclude : lua : game\n");
+            set_current_dir((dir / "project").string());
+            logged(parse_export_info);
+            const std::string package = project_package();
+            const std::map<std::string, std::string> before = tree_of(dir);
+            const std::vector<std::string> lines = run_export({"linux"});
+            set_current_dir(dir.string());
+            const std::string exports = "project/" + package + "_exports";
+            std::map<std::string, std::string> after = tree_of(dir);
+            std::erase_if(after, [&](const auto& entry) { return entry.first.starts_with(exports); });
+            ASSERT_EQ(after, before) << escape_log_text(package);
+            if (std::find(lines.begin(), lines.end(), "  . Done exporting!") == lines.end()) return;
+            const fs::path archive = dir / exports / (package + "_linux.zip");
+            ASSERT_TRUE(fs::is_regular_file(archive)) << escape_log_text(package);
+            EXPECT_GT(fs::file_size(archive), 0u) << escape_log_text(package);
+            fs::remove_all(dir / exports);
+        },
+        options);
 }
 
 // A symbolic link where a staging folder goes is replaced, and the folder it

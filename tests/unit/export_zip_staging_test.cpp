@@ -3,6 +3,9 @@
 // and marking an entry executable; archives are read back by Python.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "export_fixture.h"
 #include "files/dat_archive.h"
 #include "fuzz.h"
@@ -175,6 +178,40 @@ TEST_F(ZipStaging, WithoutAnArchiveEveryEntryIsRefusedAndStagingStillFilled) {
     b = base();
     EXPECT_EQ(logged([&] { zip_add_folder("folder", b, nullptr); }), std::vector<std::string>{});
     EXPECT_TRUE(fs::is_directory(dir / "stage/folder"));
+}
+
+// Names found on disk may hold any byte but '/' and NUL: each line quotes
+// them escaped, so that no control byte reaches the log or a terminal.
+TEST_F(ZipStaging, ControlBytesInNamesAreEscapedInEveryLine) {
+    const std::string odd = "red\x1B[31m\a\x7F.txt";
+    const std::string shown = "red\\x1B[31m\\x07\\x7F.txt";
+    write(odd, "odd");
+    const std::string stage = base() + "/" + shown;
+    std::vector<std::string> lines = logged([&] {
+        std::string b = base();
+        zip_add_copy(path(odd), odd, b, nullptr);
+        b = base();
+        zip_add_copy(path("missing " + odd), odd, b, zip.get());
+        b = base();
+        zip_add_buffer("data", odd, b, nullptr);
+        b = base();
+        zip_add_file(odd, b, nullptr);
+    });
+    std::string b = base();
+    logged([&] { zip_add_buffer("kept", "kept.txt", b, zip.get()); });
+    EXPECT_EQ(zip_names(finish()), std::vector<std::string>{"kept.txt"});
+    const std::vector<std::string> marked = logged([&] { zip_mark_executable(archive(), odd); });
+    lines.insert(lines.end(), marked.begin(), marked.end());
+    const std::string refused = " !! Failed to write '" + shown + "' into zip file.";
+    const std::string done = "  . Done writing '" + stage + "'.";
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         refused, done,
+                         " !! Couldn't read '" + path("missing " + shown) + "': " + std::strerror(ENOENT) + ".",
+                         refused, done, refused, done, refused, done,
+                         " !! Couldn't mark '" + shown + "' as executable in '" + archive() + "'."}));
+    for (const std::string& line : lines)
+        for (const char c : line) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << line;
+    EXPECT_EQ(read("stage/" + odd), "data");
 }
 
 TEST_F(ZipStaging, MarkingSetsUnixModeOnTheNamedEntryOnly) {
