@@ -36,6 +36,7 @@ pairs=(
     "BM_MixOneSecondOf16BusyChannels|BM_ReferenceSumOf16Streams|"
     "BM_present_screen_into_texture|BM_reference_one_table|"
     "BM_span_plain/1|BM_memset_rows/1|"
+    "BM_read_endless_file|BM_read_endless_file_reference|1.5"
 )
 
 out="$(mktemp -d)"
