@@ -53,6 +53,9 @@ struct Probe {
     const char* refusal;  // a text of the error or warning line
     int exit_status;      // 1: the game stopped as crashed; 0: it went on after a warning
     enum Needs { nothing, bomb_png, silence_ogg } needs;  // "bomb.png", "silence.ogg"
+    // A script of the game harness's driver, run beside the game on an X
+    // server for input; none runs the game alone.
+    const char* driver = nullptr;
 };
 
 const Probe probes[] = {
@@ -101,6 +104,22 @@ const Probe probes[] = {
      "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
     {"LuaHeapFilledInDraw", "function _draw() " FILL_LUA_HEAP " end\n", "ERR not enough memory: the Lua heap asked for ",
      1, Probe::nothing},
+    {"LuaHeapFilledInATextInputCallback",
+     "newwin('w', 64, 64, 2)\ntxtinp(function() " FILL_LUA_HEAP " end)\nfunction _update() end\nlog('ready')\n",
+     "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing,
+     // On an X server the error's dialog waits for an answer. Its window
+     // is found among all (a search by name does not reach it).
+     "wait_log ready\nfind_window w\nxdotool windowfocus --sync \"$win\"\nxdotool type a\n"
+     "wait_log 'ERR not enough memory'\n"
+     "tries=0\n"
+     "until [ $tries -gt 600 ] || ! kill -0 $game 2>/dev/null; do\n"
+     "  for w in $(xdotool search --class '' 2>/dev/null); do\n"
+     "    case \"$(xdotool getwindowname \"$w\" 2>/dev/null)\" in\n"
+     "      *' has encountered an error') xdotool key --window \"$w\" Escape; tries=600 ;;\n"
+     "    esac\n"
+     "  done\n"
+     "  tries=$((tries + 1)); sleep 0.05\n"
+     "done\n"},
     {"LuaHeapFilledInAWatchCallback",
      "file('level.txt', 'one')\nfunction _update() watch('level.txt', function() " FILL_LUA_HEAP " end) end\n",
      "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
@@ -121,10 +140,16 @@ protected:
         return true;
     }
 
-    // The peak of a game that does nothing, under the same budget.
-    long empty_game_peak_kb() {
-        write_main("stop()\n");
-        const GameRun r = run(60, budget_env());
+    // The probe's way of running, with its driver or without.
+    GameRun run_probe(const char* driver) {
+        return driver ? run_under_xvfb_driven(driver, 120, budget_env()) : run(120, budget_env());
+    }
+
+    // The peak of a game that does nothing, run the same way under the
+    // same budget.
+    long empty_game_peak_kb(const Probe& probe) {
+        write_main(probe.driver ? "newwin('w', 64, 64, 2)\nlog('ready')\nstop()\n" : "stop()\n");
+        const GameRun r = run_probe(probe.driver ? "wait_log ready\n" : nullptr);
         EXPECT_EQ(r.exit_status, 0) << r.log;
         return r.peak_kb;
     }
@@ -136,11 +161,12 @@ TEST_P(MemoryBudgetTest, RefusesWithAMessageAndStaysWithinTheBudget) {
     const Probe& probe = GetParam();
     if (probe.needs == Probe::bomb_png) write_file("bomb.png", declared_png_bomb());
     if (probe.needs == Probe::silence_ogg && !write_silence()) GTEST_SKIP() << "sox could not make the Ogg file";
-    const long empty_peak = empty_game_peak_kb();
+    if (probe.driver && !xdotool_available()) GTEST_SKIP() << "xdotool or xvfb-run is not installed";
+    const long empty_peak = empty_game_peak_kb(probe);
     ASSERT_GT(empty_peak, 0);
 
     write_main(probe.script);
-    const GameRun r = run(120, budget_env());
+    const GameRun r = run_probe(probe.driver);
     ASSERT_FALSE(r.timed_out) << r.log;
     EXPECT_EQ(r.exit_status, probe.exit_status) << r.log;
     const auto lines = lines_of(r.log);
