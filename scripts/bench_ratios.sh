@@ -37,6 +37,7 @@ pairs=(
     "BM_convert_10s_44100_stereo|BM_sdl_stream_10s_44100_stereo|"
     "BM_present_screen_into_texture|BM_reference_one_table|"
     "BM_span_plain/1|BM_memset_rows/1|"
+    "BM_read_endless_file|BM_read_endless_file_reference|1.5"
 )
 
 out="$(mktemp -d)"

@@ -52,8 +52,12 @@ void save_enc_file(const std::string& path, const std::string& content);
 // current folder and normalised, so "a.txt" and "./a.txt" are one file.
 std::string write_key(const std::string& path);
 // Starts a write on a worker thread, or queues it behind the one running for
-// the same file (a newer queued write replaces an older one).
-void write_file_async(const std::string& path, const std::string& content, bool compressed,
+// the same file (a newer queued write replaces an older one). Its bytes are
+// held from the memory budget until it is collected; false, after the
+// warning "Could not write '<path>' in the background: its <n> bytes would
+// be over the memory budget (...).", when they don't fit (an earlier
+// queued write then stays queued).
+bool write_file_async(const std::string& path, std::string content, bool compressed,
                       std::function<void(bool)> on_done = {});
 bool is_writing(const std::string& path);
 // Waits for every background write to the file, queued ones included.

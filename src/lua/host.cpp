@@ -27,6 +27,9 @@ struct LuaHost {
     bool running = false;
     bool crashed = false;
     bool in_guarded_call = false;
+    // A lua_pcall of the host is in progress, so a refused allocation has
+    // somewhere to unwind to; see budget_lua_alloc.
+    bool heap_refusable = false;
     bool run_requested = false;
     std::string main_script;
     int exe_argc = 0;
@@ -42,10 +45,12 @@ LuaHostHooks host_hooks;
 // The Lua heap grows through this allocator, so a game's tables and
 // strings take from the same budget as its chunks. Debian's LuaJIT (GC64
 // on amd64) accepts an allocator of ours. A refusal raises Lua's memory
-// error; its size and the budget left are kept for the message. Only the
-// game's code is refused: outside a protected call the error would end
-// the process, so the engine's own pushes there are counted past the
-// budget instead.
+// error; its size and the budget left are kept for the message. Only what
+// runs inside one of the host's protected calls is refused, and not while
+// the state is being built: elsewhere (the engine's pushes before and after
+// a call, the registry, the tables it builds) the error would end the
+// process through Lua's panic, so those bytes are counted past the budget
+// instead.
 struct LuaHeapRefusal {
     uint64_t asked = 0;
     uint64_t left = 0;
@@ -53,16 +58,24 @@ struct LuaHeapRefusal {
 };
 LuaHeapRefusal last_heap_refusal;
 
+// What a block of the heap costs the process: the Lua heap is mostly small
+// blocks (a closure is 40 bytes, a small table 64), and for those the
+// allocator's own rounding and bookkeeping are a good part of the memory.
+// glibc keeps size + 8 rounded up to 16; counting 16 on top of the rounded
+// size also covers allocators with a larger header.
+uint64_t heap_block_cost(size_t size) { return size ? ((uint64_t(size) + 15) & ~uint64_t(15)) + 16 : 0; }
+
 void* budget_lua_alloc(void*, void* block, size_t old_size, size_t new_size) {
     if (!block) old_size = 0;
+    const uint64_t old_cost = heap_block_cost(old_size), new_cost = heap_block_cost(new_size);
     if (new_size == 0) {
         std::free(block);
-        give_back_budget(old_size);
+        give_back_budget(old_cost);
         return nullptr;
     }
-    const size_t added = new_size > old_size ? new_size - old_size : 0;
+    const uint64_t added = new_cost > old_cost ? new_cost - old_cost : 0;
     if (!take_budget_now(added)) {
-        if (!host.in_guarded_call) {
+        if (!host.heap_refusable || !host.ready) {
             take_budget_anyway(added);
         } else {
             last_heap_refusal = {added, memory_budget_left(), memory_budget()};
@@ -74,9 +87,19 @@ void* budget_lua_alloc(void*, void* block, size_t old_size, size_t new_size) {
         give_back_budget(added);
         return nullptr;
     }
-    if (new_size < old_size) give_back_budget(old_size - new_size);
+    if (new_cost < old_cost) give_back_budget(old_cost - new_cost);
     return moved;
 }
+
+// Marks whether the Lua heap may refuse while the scope lasts, and puts
+// the mark back after.
+struct HeapRefusal {
+    bool saved;
+    explicit HeapRefusal(bool refusable) : saved(host.heap_refusable) { host.heap_refusable = refusable; }
+    ~HeapRefusal() { host.heap_refusable = saved; }
+    HeapRefusal(const HeapRefusal&) = delete;
+    HeapRefusal& operator=(const HeapRefusal&) = delete;
+};
 
 // The engine's requests may wait for the game's garbage: a full collection
 // before the budget refuses one.
@@ -159,7 +182,12 @@ void push_field(lua_State* L, int index, const char* key) {
     lua_pushcfunction(L, index_table);
     lua_pushvalue(L, index);
     lua_pushstring(L, key);
-    if (lua_pcall(L, 2, 1, 0) != 0) {
+    int status;
+    {
+        HeapRefusal refusable(true);
+        status = lua_pcall(L, 2, 1, 0);
+    }
+    if (status != 0) {
         lua_pop(L, 1);
         lua_pushnil(L);
     }
@@ -168,6 +196,8 @@ void push_field(lua_State* L, int index, const char* key) {
 void push_global(lua_State* L, const char* name) { push_field(L, LUA_GLOBALSINDEX, name); }
 
 int message_handler(lua_State* L) {
+    // The report of an error that a full heap caused must still be made.
+    HeapRefusal unrefused(false);
     const std::string message = error_text(L, 1);
     if (message == stop_marker) {
         lua_pushstring(L, "STOP");
@@ -332,6 +362,7 @@ int protected_entry(lua_State* L, int nargs, int nresults, bool with_handler) {
     int status;
     {
         LuaThreadScope scope(L);
+        HeapRefusal refusable(true);
         status = lua_pcall(L, nargs, nresults, base);
     }
     if (with_handler) lua_remove(L, base);

@@ -1,9 +1,10 @@
 // What a game decides can't add up to more memory than its budget: many
 // requests each under the 1 GiB ceiling, files that never end, small files
-// that declare or decode to huge sizes and outputs scaled by the game's
-// numbers are refused with an error or the reader's warning, and the
-// runtime ends through its normal shutdown with its peak memory within the
-// budget and what an empty game uses.
+// that declare or decode to huge sizes, outputs scaled by the game's
+// numbers, background writes and a Lua heap filled from every entry point
+// are refused with an error or the reader's warning, and the runtime ends
+// through its normal shutdown with its peak memory within the budget and
+// what an empty game uses.
 #include <cstdlib>
 
 #include "../unit/png_bomb.h"
@@ -13,14 +14,35 @@ namespace {
 
 constexpr const char* budget_setting = "32M";
 constexpr long budget_kb = 32 * 1024;
-// Besides the budget: the engine's own allocations, the copy a load holds
-// beside its decoded result, allocator slack. Freed blocks stay resident in
-// AddressSanitizer's quarantine, so the sanitized build allows a budget more.
-#ifdef ZELTO_SANITIZED
-constexpr long slack_kb = budget_kb + 32 * 1024;
-#else
-constexpr long slack_kb = 32 * 1024;
-#endif
+// Besides the budget: the engine's own allocations and the copy a load, a
+// growing chunk or a background write holds beside its result for a
+// moment. Measured as the peak of each probe less the empty game's and the
+// budget, with the allocator settings below: at most 3.1 MiB in the plain
+// build (BackgroundWritesPastTheBudget) and below zero in the sanitized one
+// (at most -8.9 MiB, SurfacesSummingPastTheBudget), idle and beside other
+// builds. Five times the larger leaves room for other versions of the
+// libraries.
+constexpr long slack_kb = 16 * 1024;
+
+// What the allocator keeps of freed blocks is not the engine's: with the
+// defaults, AddressSanitizer's quarantine holds up to 256 MiB of them and
+// glibc serves blocks of up to 32 MiB from a heap it seldom trims (the
+// sanitized SurfacesSummingPastTheBudget then peaked 45 MiB past the
+// budget, BackgroundWritesPastTheBudget 58 MiB). So every run asks the
+// allocator to give freed blocks back at once (the quarantine off, every
+// block over 128 KiB mapped on its own), and the peak then counts what the
+// engine holds, under either.
+std::vector<std::pair<std::string, std::string>> budget_env() {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return {{"ZELTO_MEMORY_BUDGET", budget_setting},
+            {"ASAN_OPTIONS", std::string(asan ? asan : "") + ":quarantine_size_mb=0"},
+            {"GLIBC_TUNABLES", "glibc.malloc.mmap_threshold=131072:glibc.malloc.trim_threshold=131072"}};
+}
+
+// A chain of closures, far past any budget when nothing stops it: each link
+// is a block of a few dozen bytes, so the heap fills to its last bytes and
+// what the engine pushes after the game's memory error finds nothing left.
+#define FILL_LUA_HEAP "local t for i = 1, 100000000 do local p = t t = function() return p end end"
 
 // Declaring 8000 × 8000 RGBA pixels: 256 MB decoded, under the 1 GiB ceiling.
 std::string declared_png_bomb() { return png_bomb::png_declaring(8000, 8000, 6); }
@@ -31,6 +53,9 @@ struct Probe {
     const char* refusal;  // a text of the error or warning line
     int exit_status;      // 1: the game stopped as crashed; 0: it went on after a warning
     enum Needs { nothing, bomb_png, silence_ogg } needs;  // "bomb.png", "silence.ogg"
+    // A script of the game harness's driver, run beside the game on an X
+    // server for input; none runs the game alone.
+    const char* driver = nullptr;
 };
 
 const Probe probes[] = {
@@ -67,6 +92,37 @@ const Probe probes[] = {
      Probe::nothing},
     {"ShotScaledPastTheBudget", "srfshot('shot', 16000, 16000)\nstop()\n",
      " !! srfshot() failed: 16000 x 16000 pixels would be over the memory budget (", 0, Probe::nothing},
+    {"BackgroundWritesPastTheBudget",
+     "local s = ('x'):rep(0x800000)\nfor i = 1, 10 do afile('w' .. i .. '.txt', s) end\nstop()\n",
+     " bytes would be over the memory budget (", 0, Probe::nothing},
+    {"CompressedBackgroundWritesPastTheBudget",
+     "local s = ('x'):rep(0x400000)\nfor i = 1, 10 do afile('w' .. i .. '.dat', s, true) end\nstop()\n",
+     " bytes would be over the memory budget (", 0, Probe::nothing},
+    {"LuaHeapFilledInInit", "function _init() " FILL_LUA_HEAP " end\n", "ERR not enough memory: the Lua heap asked for ",
+     1, Probe::nothing},
+    {"LuaHeapFilledInUpdate", "function _update() " FILL_LUA_HEAP " end\n",
+     "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
+    {"LuaHeapFilledInDraw", "function _draw() " FILL_LUA_HEAP " end\n", "ERR not enough memory: the Lua heap asked for ",
+     1, Probe::nothing},
+    {"LuaHeapFilledInATextInputCallback",
+     "newwin('w', 64, 64, 2)\ntxtinp(function() " FILL_LUA_HEAP " end)\nfunction _update() end\nlog('ready')\n",
+     "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing,
+     // On an X server the error's dialog waits for an answer. Its window
+     // is found among all (a search by name does not reach it).
+     "wait_log ready\nfind_window w\nxdotool windowfocus --sync \"$win\"\nxdotool type a\n"
+     "wait_log 'ERR not enough memory'\n"
+     "tries=0\n"
+     "until [ $tries -gt 600 ] || ! kill -0 $game 2>/dev/null; do\n"
+     "  for w in $(xdotool search --class '' 2>/dev/null); do\n"
+     "    case \"$(xdotool getwindowname \"$w\" 2>/dev/null)\" in\n"
+     "      *' has encountered an error') xdotool key --window \"$w\" Escape; tries=600 ;;\n"
+     "    esac\n"
+     "  done\n"
+     "  tries=$((tries + 1)); sleep 0.05\n"
+     "done\n"},
+    {"LuaHeapFilledInAWatchCallback",
+     "file('level.txt', 'one')\nfunction _update() watch('level.txt', function() " FILL_LUA_HEAP " end) end\n",
+     "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
 };
 
 void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
@@ -84,10 +140,16 @@ protected:
         return true;
     }
 
-    // The peak of a game that does nothing, under the same budget.
-    long empty_game_peak_kb() {
-        write_main("stop()\n");
-        const GameRun r = run(60, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    // The probe's way of running, with its driver or without.
+    GameRun run_probe(const char* driver) {
+        return driver ? run_under_xvfb_driven(driver, 120, budget_env()) : run(120, budget_env());
+    }
+
+    // The peak of a game that does nothing, run the same way under the
+    // same budget.
+    long empty_game_peak_kb(const Probe& probe) {
+        write_main(probe.driver ? "newwin('w', 64, 64, 2)\nlog('ready')\nstop()\n" : "stop()\n");
+        const GameRun r = run_probe(probe.driver ? "wait_log ready\n" : nullptr);
         EXPECT_EQ(r.exit_status, 0) << r.log;
         return r.peak_kb;
     }
@@ -99,19 +161,22 @@ TEST_P(MemoryBudgetTest, RefusesWithAMessageAndStaysWithinTheBudget) {
     const Probe& probe = GetParam();
     if (probe.needs == Probe::bomb_png) write_file("bomb.png", declared_png_bomb());
     if (probe.needs == Probe::silence_ogg && !write_silence()) GTEST_SKIP() << "sox could not make the Ogg file";
-    const long empty_peak = empty_game_peak_kb();
+    if (probe.driver && !xdotool_available()) GTEST_SKIP() << "xdotool or xvfb-run is not installed";
+    const long empty_peak = empty_game_peak_kb(probe);
     ASSERT_GT(empty_peak, 0);
 
     write_main(probe.script);
-    const GameRun r = run(120, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    const GameRun r = run_probe(probe.driver);
     ASSERT_FALSE(r.timed_out) << r.log;
     EXPECT_EQ(r.exit_status, probe.exit_status) << r.log;
     const auto lines = lines_of(r.log);
     bool refused = false;
     for (const std::string& line : lines) refused = refused || line.find(probe.refusal) != std::string::npos;
     EXPECT_TRUE(refused) << "want \"" << probe.refusal << "\" in:\n" << r.log;
-    // The normal shutdown ran: it deletes the system chunk last.
-    EXPECT_GE(find_line(lines, "  . Deleted memory chunk '_zelto_'."), 0) << r.log;
+    // The normal shutdown ran to its end: it deletes the system chunk last.
+    EXPECT_TRUE(lines_in_order(lines, {"  . Initiating shutdown.", "  . Deleted memory chunk '_zelto_'.",
+                                       "  . All systems shut down."}))
+        << r.log;
     EXPECT_LE(r.peak_kb, empty_peak + budget_kb + slack_kb) << "an empty game peaks at " << empty_peak << " KiB";
 }
 
@@ -129,7 +194,7 @@ TEST_F(GameTest, MemoryFreedIsGivenBackToTheBudget) {
                "end\n"
                "log('done')\n"
                "stop()\n");
-    const GameRun r = run(120, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    const GameRun r = run(120, budget_env());
     EXPECT_EQ(r.exit_status, 0) << r.log;
     EXPECT_GE(find_line(lines_of(r.log), "  . done"), 0) << r.log;
     EXPECT_EQ(r.log.find("memory budget"), std::string::npos) << r.log;
@@ -142,7 +207,7 @@ TEST_F(GameTest, EngineRequestsWaitForTheGamesGarbage) {
                "s = nil\n"
                "log(tostr(newchk('c', 0x1400000)))\n"
                "stop()\n");
-    const GameRun r = run(60, {{"ZELTO_MEMORY_BUDGET", budget_setting}});
+    const GameRun r = run(60, budget_env());
     EXPECT_EQ(r.exit_status, 0) << r.log;
     EXPECT_GE(find_line(lines_of(r.log), "  . true"), 0) << r.log;
 }

@@ -161,6 +161,18 @@ TEST_F(BudgetTest, TheLuaHeapTakesFromTheBudget) {
     lua_pushlstring(L, pushed.data(), pushed.size());
     EXPECT_EQ(lua_objlen(L, -1), pushed.size());
     lua_pop(L, 1);
+    // The engine's entries into game code push their handler and arguments
+    // outside it; the game's function still runs, with nothing left.
+    leave(1 * mib);
+    run_lua_string("calls = 0 function f() calls = calls + 1 end");
+    leave(0);
+    logged([] {
+        EXPECT_TRUE(call_lua_global("f"));
+        EXPECT_TRUE(call_reserved_global("f", {std::string(64 * 1024, 'z')}));
+    });
+    lua_getglobal(L, "calls");
+    EXPECT_EQ(lua_tointeger(L, -1), 2);
+    lua_pop(L, 1);
     stop_program(false);
     close_lua_state();
     EXPECT_EQ(memory_budget() - memory_budget_left(), taken_before) << "closing the state gives back all it took";
@@ -317,6 +329,108 @@ TEST(ReadWholeFile, StopsAtTheLimit) {
     EXPECT_EQ(read_whole_file(path, bytes, 5), 0);
     EXPECT_EQ(bytes, "12345");
     fs::remove(path);
+}
+
+// A background write holds its bytes (and for the enc format the
+// compressed copy) from the budget until it is collected; a newer write
+// queued behind a running one needs only what it adds to the one it
+// replaces; one that does not fit is refused with a warning and leaves what
+// was queued.
+TEST_F(BudgetTest, BackgroundWritesHoldTheirBytesUntilCollected) {
+    leave(8 * mib);
+    const fs::path folder = fs::temp_directory_path() / ("zelto-async-budget-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string a = (folder / "a.txt").string(), b = (folder / "b.txt").string(),
+                      c = (folder / "c.dat").string();
+    const auto content = [](uint64_t bytes, char fill) { return std::string(size_t(bytes), fill); };
+    std::vector<std::string> lines = logged([&] {
+        EXPECT_TRUE(write_file_async(a, content(2 * mib, '1'), false));
+        EXPECT_EQ(memory_budget_left(), 6 * mib);
+        EXPECT_TRUE(write_file_async(a, content(3 * mib, '2'), false));  // queued behind the first
+        EXPECT_EQ(memory_budget_left(), 3 * mib);
+        EXPECT_TRUE(write_file_async(a, content(5 * mib, '3'), false));  // replaces the queued one
+        EXPECT_EQ(memory_budget_left(), 1 * mib);
+        EXPECT_FALSE(write_file_async(b, content(2 * mib, '4'), false));
+        EXPECT_FALSE(write_file_async(a, content(7 * mib, '5'), false));
+        EXPECT_EQ(memory_budget_left(), 1 * mib) << "a refusal takes nothing";
+        flush_writes();
+    });
+    EXPECT_EQ(memory_budget_left(), 8 * mib);
+    EXPECT_FALSE(fs::exists(b));
+    std::string written;
+    ASSERT_EQ(read_whole_file(a, written), 0);
+    EXPECT_TRUE(written == content(5 * mib, '3')) << "the last write that fitted is the one written";
+    const std::string refusal = " !! Could not write '" + b + "' in the background: its 2097152 bytes would be "
+                                "over the memory budget (1048576 of ";
+    bool refused = false;
+    for (const std::string& line : lines) refused = refused || line.starts_with(refusal);
+    EXPECT_TRUE(refused) << "want \"" << refusal << "\"";
+
+    // The enc format's compressed copy is held beside the content.
+    const uint64_t with_copy = 2 * mib + compressBound(uLong(2 * mib)) + 4;
+    lines = logged([&] {
+        EXPECT_TRUE(write_file_async(c, content(2 * mib, '6'), true));
+        EXPECT_EQ(memory_budget_left(), 8 * mib - with_copy);
+        flush_writes();
+    });
+    EXPECT_EQ(memory_budget_left(), 8 * mib);
+    fs::remove_all(folder);
+}
+
+// A pipe's bytes through its /proc name, written by a child that ends
+// (on a broken pipe too) when done: a file without a size.
+std::string pipe_path(const std::string& content, pid_t* writer) {
+    int ends[2];
+    if (pipe(ends) != 0) return "";
+    *writer = fork();
+    if (*writer == 0) {
+        close(ends[0]);
+        size_t done = 0;
+        while (done < content.size()) {
+            const ssize_t put = write(ends[1], content.data() + done, content.size() - done);
+            if (put <= 0) _exit(1);
+            done += size_t(put);
+        }
+        _exit(0);
+    }
+    close(ends[1]);
+    return "/proc/self/fd/" + std::to_string(ends[0]);
+}
+
+TEST(ReadWholeFile, ReadsFilesWithoutASizeToTheirEndOrTheLimit) {
+    constexpr size_t piece = size_t(1) << 16;  // the first read's size
+    const struct {
+        size_t length;
+        uint64_t limit;
+        int result;
+    } cases[] = {
+        {0, 0, 0},
+        {1, 0, EFBIG},
+        {1, 1, 0},
+        {piece - 1, piece - 1, 0},
+        {piece, piece, 0},
+        {piece, piece - 1, EFBIG},
+        {piece + 1, piece, EFBIG},
+        {piece + 1, UINT64_MAX, 0},
+        {5 * piece + 3, 5 * piece + 3, 0},
+        {5 * piece + 3, 5 * piece + 2, EFBIG},
+        {5 * piece + 3, 4 * piece, EFBIG},
+    };
+    for (const auto& c : cases) {
+        std::string content(c.length, '\0');
+        for (size_t i = 0; i < c.length; ++i) content[i] = char(i * 7 % 251);
+        pid_t writer = -1;
+        const std::string path = pipe_path(content, &writer);
+        ASSERT_FALSE(path.empty());
+        std::string bytes = "left over";
+        const int result = read_whole_file(path, bytes, c.limit);
+        close(std::stoi(path.substr(path.rfind('/') + 1)));
+        waitpid(writer, nullptr, 0);
+        EXPECT_EQ(result, c.result) << c.length << " bytes, limit " << c.limit;
+        if (c.result == 0) {
+            EXPECT_TRUE(bytes == content) << c.length << " bytes, limit " << c.limit;
+        }
+    }
 }
 
 // A pid no process has: a child's, after it ended.
