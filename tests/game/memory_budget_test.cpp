@@ -4,7 +4,10 @@
 // numbers are refused with an error or the reader's warning, and the
 // runtime ends through its normal shutdown with its peak memory within the
 // budget and what an empty game uses.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "../unit/png_bomb.h"
 #include "game_harness.h"
@@ -30,7 +33,8 @@ struct Probe {
     const char* script;   // ends the game with stop() unless the budget's refusal stops it first
     const char* refusal;  // a text of the error or warning line
     int exit_status;      // 1: the game stopped as crashed; 0: it went on after a warning
-    enum Needs { nothing, bomb_png, silence_ogg } needs;  // "bomb.png", "silence.ogg"
+    // "bomb.png", "silence.ogg", "z.ttf" (/dev/zero), "big.ttf" (256 MiB, all of it a hole)
+    enum Needs { nothing, bomb_png, silence_ogg, endless_ttf, sparse_ttf } needs;
 };
 
 const Probe probes[] = {
@@ -67,6 +71,10 @@ const Probe probes[] = {
      Probe::nothing},
     {"ShotScaledPastTheBudget", "srfshot('shot', 16000, 16000)\nstop()\n",
      " !! srfshot() failed: 16000 x 16000 pixels would be over the memory budget (", 0, Probe::nothing},
+    {"EndlessFontFile", "newfnt('f', 'z.ttf', 8)\nstop()\n",
+     "ERR Could not open z.ttf font: it holds more than the ", 1, Probe::endless_ttf},
+    {"HugeFontFile", "newfnt('f', 'big.ttf', 8)\nstop()\n",
+     "ERR Could not open big.ttf font: it holds more than the ", 1, Probe::sparse_ttf},
 };
 
 void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
@@ -99,6 +107,11 @@ TEST_P(MemoryBudgetTest, RefusesWithAMessageAndStaysWithinTheBudget) {
     const Probe& probe = GetParam();
     if (probe.needs == Probe::bomb_png) write_file("bomb.png", declared_png_bomb());
     if (probe.needs == Probe::silence_ogg && !write_silence()) GTEST_SKIP() << "sox could not make the Ogg file";
+    if (probe.needs == Probe::endless_ttf) std::filesystem::create_symlink("/dev/zero", dir / "z.ttf");
+    if (probe.needs == Probe::sparse_ttf) {
+        write_disk_file("big.ttf", "");
+        ASSERT_EQ(truncate((dir / "big.ttf").c_str(), 256L << 20), 0);
+    }
     const long empty_peak = empty_game_peak_kb();
     ASSERT_GT(empty_peak, 0);
 
