@@ -1,9 +1,10 @@
 // What a game decides can't add up to more memory than its budget: many
 // requests each under the 1 GiB ceiling, files that never end, small files
 // that declare or decode to huge sizes and outputs scaled by the game's
-// numbers are refused with an error or the reader's warning, and the
-// runtime ends through its normal shutdown with its peak memory within the
-// budget and what an empty game uses.
+// numbers are refused with an error or the reader's warning, texts far
+// longer than what they show print and measure without copies of their own
+// size, and the runtime ends through its normal shutdown with its peak
+// memory within the budget and what an empty game uses.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,13 +26,20 @@ constexpr long slack_kb = budget_kb + 32 * 1024;
 constexpr long slack_kb = 32 * 1024;
 #endif
 
+// A text of 14 MiB (with the buffer Lua made it in, which Lua keeps) beside
+// a chunk of 8 MiB, touched: all but about 2 MiB of the budget is taken, so
+// working copies of the text's size fit in neither the budget nor the slack.
+// Printed into a surface 64 pixels wide.
+#define LONG_TEXT(unit) \
+    "newsrf('t', 64, 8) target('t')\nlocal s = ('" unit "'):rep(0x380000)\nnewchk('c', 0x800000) wipe(1)\n"
+
 // Declaring 8000 × 8000 RGBA pixels: 256 MB decoded, under the 1 GiB ceiling.
 std::string declared_png_bomb() { return png_bomb::png_declaring(8000, 8000, 6); }
 
 struct Probe {
     const char* name;
     const char* script;   // ends the game with stop() unless the budget's refusal stops it first
-    const char* refusal;  // a text of the error or warning line
+    const char* refusal;  // a text of the error or warning line, or of what the game logs when nothing is refused
     int exit_status;      // 1: the game stopped as crashed; 0: it went on after a warning
     // "bomb.png", "silence.ogg", "z.ttf" (/dev/zero), "big.ttf" (256 MiB, all of it a hole)
     enum Needs { nothing, bomb_png, silence_ogg, endless_ttf, sparse_ttf } needs;
@@ -75,6 +83,16 @@ const Probe probes[] = {
      "ERR Could not open z.ttf font: it holds more than the ", 1, Probe::endless_ttf},
     {"HugeFontFile", "newfnt('f', 'big.ttf', 8)\nstop()\n",
      "ERR Could not open big.ttf font: it holds more than the ", 1, Probe::sparse_ttf},
+    // A move tag before each letter: the first tag once made printing copy the text.
+    {"LongTextPrinted", LONG_TEXT("\"0 x") "log(print(s, 0, 0) == print(s:sub(1, 4000), 0, 0))\nstop()\n",
+     "  . true", 0, Probe::nothing},
+    {"LongTextPrintedWithoutLeavingTheClip", LONG_TEXT("\"00;") "log(print(s, 5, 0))\nstop()\n", "  . 5", 0,
+     Probe::nothing},
+    {"LongTextMeasured", LONG_TEXT("\"0 x") "log(strwidth(s) == 0x380000 * strwidth('x'))\nstop()\n", "  . true",
+     0, Probe::nothing},
+    {"LongTextInABox", LONG_TEXT("\"0 x") "bprint(s, 0, 0, 100)\nstop()\n",
+     " !! Could not lay out the text: its 29360128 bytes of working units would be over the memory budget (", 0,
+     Probe::nothing},
 };
 
 void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
