@@ -9,6 +9,7 @@
 #include "text/hooks.h"
 #include "text/print_box.h"
 #include "text/print_text.h"
+#include "fuzz.h"
 #include "text_fixture.h"
 
 namespace {
@@ -150,6 +151,37 @@ TEST_F(PrintPiecesTest, ATagBeyondTheBudgetEndsTheTextWithAWarning) {
     }
     EXPECT_TRUE(print_log[0].starts_with(" !! The text printed ends after ")) << print_log[0];
     EXPECT_TRUE(measure_log[0].starts_with(" !! The text measured ends after ")) << measure_log[0];
+}
+
+TEST_F(PrintPiecesTest, FuzzedTextsPrintAndMeasureAsTheirWholeUnits) {
+    // Game text is outside bytes: whatever they are, printing and measuring
+    // them a piece at a time matches doing it over their units made whole.
+    Surface* s = canvas(24, 6);
+    const std::vector<std::string> samples = {
+        repeated("AB$3 C\"-2,1 ", 60) + repeated("\xF0\x9F\x98\x80\xC3\xA9", 50),
+        "$" + repeated("1,", 200) + "A|5 B~1 " + repeated("C", 300),
+        repeated("A", 500) + "\xE2\xAC\x9C%x AB##2 A",
+        repeated("AB$3 C\"1 ", 1000),  // past the units a walk lets go of at once
+    };
+    std::vector<uint8_t> whole_pixels(size_t(s->width) * s->height);
+    fuzz_loop(samples, [&](const std::string& input) {
+        std::u16string units;
+        utf8_to_utf16(input, units);
+        std::u16string pieces;
+        size_t at = 0;
+        while (at < input.size() && decode_utf8_units(input, at, pieces, 1 + input.size() % 5)) {
+        }
+        ASSERT_EQ(pieces, units);
+        for (const int32_t x : {0, 5, -int32_t(input.size()) * 2}) {
+            std::memset(surface_pixels(s), 0, whole_pixels.size());
+            const int32_t whole_end = print_text_col(units, x, 1, 1);
+            std::memcpy(whole_pixels.data(), surface_pixels(s), whole_pixels.size());
+            std::memset(surface_pixels(s), 0, whole_pixels.size());
+            ASSERT_EQ(print_utf8_col(input, x, 1, 1), whole_end) << "at x " << x;
+            ASSERT_EQ(std::memcmp(whole_pixels.data(), surface_pixels(s), whole_pixels.size()), 0) << "at x " << x;
+        }
+        ASSERT_EQ(utf8_text_width(input), text_width(units));
+    });
 }
 
 }  // namespace
