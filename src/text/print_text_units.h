@@ -1,11 +1,11 @@
 // The units of a printed or measured text, made a piece at a time as a walk
-// reaches them from UTF-8 (UTF-16 is read where it lies until a tag edits
-// it, when it is copied as a whole). A print that stops at the clip
-// then decodes no more than it drew, and a walk that never looks back
-// (forget_before) holds a piece of the text, not all of it, however long
-// the text is. What the window holds counts against the memory budget: when
-// the budget refuses more (a tag as long as the text), a warning says so and
-// the text ends there.
+// reaches them from UTF-8 (UTF-16 is read where it lies until print carries
+// out a tag, which may insert a button's label: then it is copied whole). A
+// print that stops at the clip then decodes no more than it drew, and a walk
+// that never looks back (forget_before) holds a piece of the text, not all
+// of it, however long the text is. What the window holds counts against the
+// memory budget: when the budget refuses more (a tag as long as the text), a
+// warning says so and the text ends there.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +63,7 @@ private:
     std::u16string_view utf16_;
     bool is_utf8_;
     const char* use_;
-    size_t source_at_ = 0;  // the next byte or unit of the source to make
+    size_t source_at_ = 0;  // the next byte of the UTF-8 to decode
     bool ended_ = false;    // the source is used up, or cut
     std::u16string window_;   // the units made, base_ … base_ + size
     std::u16string_view units_; // the window, or the borrowed UTF-16 text
