@@ -4,6 +4,8 @@
 //   - the same 2,000 cells drawn as 8 × 8 sprites with colour 0 transparent;
 //   - the best simple code for the same glyphs: each glyph row expanded
 //     into byte masks and written a word at a time (same picture, checked).
+// And a UTF-8 line of 100,000 characters, of which 60 fit on the target,
+// against its first 1,000: a print costs what it draws, not its length.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -75,6 +77,39 @@ void BM_Sprites2000Cells(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * lines * per_line);
 }
 BENCHMARK(BM_Sprites2000Cells);
+
+// Capitals with a colour tag and an accented letter now and then, as a
+// game's text might have.
+std::string long_line(size_t characters) {
+    const std::string pieces[] = {"A", "B", "$7 ", "C", "\xC3\x89", "D", "E", "F"};
+    std::string text;
+    for (size_t k = 0; k < characters; ++k) text += pieces[k % 8];
+    return text;
+}
+
+void print_line(benchmark::State& state, size_t characters) {
+    TextScene& s = scene();
+    const std::string text = long_line(characters);
+    // The two lines draw the same picture: the tail past the edge draws nothing.
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const std::string& line : {long_line(1000), text}) {
+        std::memset(surface_pixels(s.surfaces.target), 0, size_t(bench_width) * bench_height);
+        print_utf8(line, 0, 100);
+        const uint8_t* pixels = surface_pixels(s.surfaces.target);
+        pictures.emplace_back(pixels, pixels + size_t(bench_width) * bench_height);
+    }
+    if (pictures[0] != pictures[1]) state.SkipWithError("the long line draws another picture");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(print_utf8(text, 0, 100));
+        benchmark::DoNotOptimize(surface_pixels(s.surfaces.target)[0]);
+    }
+}
+
+void BM_PrintLineOf100000Characters(benchmark::State& state) { print_line(state, 100000); }
+BENCHMARK(BM_PrintLineOf100000Characters);
+
+void BM_PrintLineOf1000Characters(benchmark::State& state) { print_line(state, 1000); }
+BENCHMARK(BM_PrintLineOf1000Characters);
 
 // The same texts with the same glyphs, positions and ink: each glyph clipped
 // to the target once, then every row's bits taken eight at a time, expanded

@@ -23,6 +23,7 @@ fi
 pairs=(
     "BM_Print2000GlyphsAgainstRowMasks|BM_RowMaskReference2000Glyphs|1.5"
     "BM_Print2000Glyphs|BM_Sprites2000Cells|0.6"
+    "BM_PrintLineOf100000Characters|BM_PrintLineOf1000Characters|1.5"
     "BM_spr_2000_keyed_8x8_against_sse|BM_spr_2000_keyed_8x8_sse_reference|1.5"
     "BM_spr_2000_keyed_8x8|BM_sdl_colour_key_2000_8x8|0.35"
     "BM_MillionPokes|BM_MillionRawPokes|1.3"

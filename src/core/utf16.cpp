@@ -64,17 +64,35 @@ void append_utf16(std::u16string& out, uint32_t code) {
 
 }  // namespace
 
+bool decode_utf8_units(std::string_view text, size_t& at, std::u16string& out, size_t units) {
+    const size_t wanted = out.size() + units;
+    while (at < text.size() && out.size() < wanted) {
+        uint32_t code = 0;
+        const size_t length = decode_utf8(text, at, code);
+        if (!length) return false;
+        append_utf16(out, code);
+        at += length;
+    }
+    return true;
+}
+
+size_t count_utf16_units(std::string_view text, size_t limit) {
+    size_t units = 0;
+    for (size_t i = 0; i < text.size() && units < limit;) {
+        uint32_t code = 0;
+        const size_t length = decode_utf8(text, i, code);
+        if (!length) break;
+        units += code < 0x10000 ? 1 : 2;
+        i += length;
+    }
+    return units;
+}
+
 bool utf8_to_utf16(std::string_view text, std::u16string& out) {
     out.clear();
     out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        uint32_t code = 0;
-        const size_t length = decode_utf8(text, i, code);
-        if (!length) return false;
-        append_utf16(out, code);
-        i += length;
-    }
-    return true;
+    size_t at = 0;
+    return decode_utf8_units(text, at, out, text.size());
 }
 
 std::u16string to_utf16_replacing(std::string_view text) {

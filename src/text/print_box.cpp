@@ -4,6 +4,8 @@
 #include "text/print_box.h"
 
 #include "core/log.h"
+#include "core/memory_budget.h"
+#include "core/utf16.h"
 #include "graphics/draw_state.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
@@ -35,8 +37,9 @@ bool doubled_symbol(std::u16string_view text, size_t i, PrintEffect effect) {
 // many units printing it inserted into the text (button labels), which moves
 // every position after the line. `stop(start)` is asked before each unit and
 // ends the walk when true. Returns false when stopped.
-template <typename Emit, typename Stop>
-bool lay_out_box(const std::u16string& text, int32_t w, const Font* font, int32_t& vertical, Emit emit, Stop stop) {
+// `text` is a view, or the string that emit edits.
+template <typename Text, typename Emit, typename Stop>
+bool lay_out_box(const Text& text, int32_t w, const Font* font, int32_t& vertical, Emit emit, Stop stop) {
     const Font* f = font;
     size_t start = 0;
     int64_t width = 0;
@@ -207,13 +210,48 @@ int32_t text_height(std::u16string_view text, int32_t w) {
     if (w < 1) return font->h;
     if (text.empty()) return 0;
     int32_t height = 0;
-    const std::u16string copy(text);
     auto emit = [&](const BoxLine& line) {
         height = pen_add(height, line.layout_font->h);
         return size_t(0);
     };
-    lay_out_box(copy, w, font, height, emit, [](size_t) { return false; });
+    lay_out_box(text, w, font, height, emit, [](size_t) { return false; });
     return height;
+}
+
+namespace {
+
+// A box lays out and prints the whole text, so its UTF-16 units are made
+// at once, counted against the memory budget while they live.
+bool units_within_budget(std::string_view text, BudgetHold& hold, std::u16string& units) {
+    const uint64_t bytes = uint64_t(text.size()) * sizeof(char16_t);
+    if (!hold.take(bytes)) {
+        log_warning("Could not lay out the text: its " + std::to_string(bytes) + " bytes of working units would be " +
+                    over_budget_text() + ".");
+        return false;
+    }
+    utf8_to_utf16(text, units);
+    return true;
+}
+
+}  // namespace
+
+int32_t print_box_utf8(std::string_view text, int32_t x, int32_t y, int32_t w) {
+    BudgetHold hold;
+    std::u16string units;
+    if (!units_within_budget(text, hold, units)) return y;
+    return print_box(std::move(units), x, y, w);
+}
+
+int32_t print_box_utf8_col(std::string_view text, int32_t x, int32_t y, int32_t w, uint16_t colors) {
+    set_colors_packed(colors);
+    return print_box_utf8(text, x, y, w);
+}
+
+int32_t utf8_text_height(std::string_view text, int32_t w) {
+    BudgetHold hold;
+    std::u16string units;
+    if (!units_within_budget(text, hold, units)) return 0;
+    return text_height(units, w);
 }
 
 int32_t print_bytes_box(std::string_view text, int32_t x, int32_t y, int32_t w) {

@@ -17,6 +17,12 @@ int32_t print_box_col(std::u16string text, int32_t x, int32_t y, int32_t w, uint
 // The height of the text laid out at width w: one line height for w < 1,
 // 0 for an empty text or without a current font.
 int32_t text_height(std::u16string_view text, int32_t w);
+// The same of UTF-8 text (cut at a bad byte). Its units are made whole and
+// count against the memory budget: beyond it, a warning, and print_box_utf8
+// returns y, utf8_text_height 0.
+int32_t print_box_utf8(std::string_view text, int32_t x, int32_t y, int32_t w);
+int32_t print_box_utf8_col(std::string_view text, int32_t x, int32_t y, int32_t w, uint16_t colors);
+int32_t utf8_text_height(std::string_view text, int32_t w);
 
 // A left-aligned byte string broken at spaces and line feeds (no effects).
 int32_t print_bytes_box(std::string_view text, int32_t x, int32_t y, int32_t w);

@@ -311,6 +311,11 @@ int32_t parse_effect_int(std::u16string_view units) { return parse_loose_int(uni
 
 double parse_effect_number(std::u16string_view units) { return parse_loose_number(units); }
 
+size_t print_tag_end(std::u16string_view text, size_t pos) {
+    TagArgs args;
+    return scan_tag(text, pos, args, false);
+}
+
 size_t apply_print_effect(PrintEffect effect, std::u16string& text, size_t pos, int32_t& x, int32_t& y,
                           const Font*& font) {
     TagArgs args;

@@ -102,6 +102,11 @@ void clear_psyms();
 int32_t parse_effect_int(std::u16string_view units);
 double parse_effect_number(std::u16string_view units);
 
+// The position of the first unit after the tag whose arguments start at
+// `pos`, as printing ends it (measuring in a box may end it sooner, never
+// later). A tag that reaches the end of `text` may go on in units not yet
+// there.
+size_t print_tag_end(std::u16string_view text, size_t pos);
 // Carries out the tag whose arguments start at `pos` (the unit after the
 // symbol): x and y are the pen and line in target coordinates, font the font
 // variable of the print call. Returns the position of the first unit after

@@ -6,6 +6,7 @@
 #include "graphics/draw_state.h"
 #include "text/fonts.h"
 #include "text/print_effects.h"
+#include "text/print_text_units.h"
 
 namespace {
 
@@ -44,10 +45,87 @@ void print_plain_byte(uint8_t c, int32_t& pen, int32_t line, const Font* font) {
     }
 }
 
-// Whole texts outside the clip are measured, not drawn.
+// text_width_in_font over units made as the walk reaches them: a piece of
+// the text is held at a time while the whole is measured.
+int32_t measure_units(TextUnits& text, const Font* font) {
+    int64_t width = 0;
+    int32_t vertical = 0;
+    size_t i = 0;
+    while (text.has(i)) {
+        text.forget_before(i);
+        const char16_t unit = text.at(i);
+        const PrintEffect effect = print_symbol(unit);
+        if (effect != PrintEffect::none && text.has(i + 1)) {
+            if (text.at(i + 1) == unit) {
+                width += plain_char_width(unit, font);
+                i += 2;
+            } else {
+                i = text.measure_effect(effect, i + 1, width, vertical, font);
+            }
+        } else {
+            width += plain_char_width(unit, font);
+            ++i;
+        }
+    }
+    return to_int32(width);
+}
+
+// Whole texts outside the clip are measured, not drawn. The units are
+// counted only as far as the left edge needs.
+bool line_culled(const DrawState& s, const Font* font, int32_t x, int32_t y) {
+    return y + font->top > s.clip_y1 || y + font->bottom < s.clip_y0 || x > s.clip_x1;
+}
+
 bool text_culled(const DrawState& s, const Font* font, int32_t x, int32_t y, size_t units) {
-    return y + font->top > s.clip_y1 || y + font->bottom < s.clip_y0 || x > s.clip_x1 ||
-           int64_t(x) + int64_t(font->max_width) * int64_t(units) < s.clip_x0;
+    return line_culled(s, font, x, y) || int64_t(x) + int64_t(font->max_width) * int64_t(units) < s.clip_x0;
+}
+
+bool text_culled(const DrawState& s, const Font* font, int32_t x, int32_t y, const TextUnits& text) {
+    if (line_culled(s, font, x, y)) return true;
+    if (x >= s.clip_x0) return false;
+    if (font->max_width <= 0) return true;
+    const int64_t short_by = int64_t(s.clip_x0) - x;
+    return !text.holds_at_least(uint64_t((short_by + font->max_width - 1) / font->max_width));
+}
+
+// print_text over units made as the walk reaches them: nothing past where
+// the pen leaves the clip is made.
+int32_t print_units(TextUnits& text, int32_t x, int32_t y) {
+    const Font* font = nullptr;
+    int32_t pen = 0, line = 0;
+    if (!start_pen(x, y, font, pen, line) || !text.has(0)) return x;
+    const DrawState& s = *current_state();
+    if (text_culled(s, font, pen, line, text)) {
+        TextUnits again = text.from_utf8() ? TextUnits(text.utf8(), "measured") : TextUnits(text.utf16(), "measured");
+        return to_int32(int64_t(x) + measure_units(again, font));
+    }
+    size_t i = 0;
+    while (text.has(i)) {
+        text.forget_before(i);
+        // Runs of plain glyphs go together; anything else one at a time.
+        const size_t run = draw_plain_glyph_run(text.from(i), 0, pen, line, *font);
+        if (run != 0) {
+            i += run;
+            if (pen > s.clip_x1) break;
+            continue;
+        }
+        const char16_t unit = text.at(i);
+        const PrintEffect effect = print_symbol(unit);
+        if (effect != PrintEffect::none && text.has(i + 1)) {
+            if (text.at(i + 1) == unit) {
+                print_plain_char(unit, pen, line, font);  // a doubled symbol prints once
+                i += 2;
+            } else {
+                i = text.apply_effect(effect, i + 1, pen, line, font);
+            }
+        } else {
+            print_plain_char(unit, pen, line, font);
+            ++i;
+        }
+        if (pen > s.clip_x1) break;
+    }
+    reset_print_effect_state();
+    return to_int32(int64_t(pen) + s.camera_x);
 }
 
 }  // namespace
@@ -88,49 +166,23 @@ int32_t plain_char_width(char16_t unit, const Font* font) {
 }
 
 int32_t print_text(std::u16string_view text, int32_t x, int32_t y) {
-    const Font* font = nullptr;
-    int32_t pen = 0, line = 0;
-    if (!start_pen(x, y, font, pen, line) || text.empty()) return x;
-    const DrawState& s = *current_state();
-    if (text_culled(s, font, pen, line, text.size())) return to_int32(int64_t(x) + text_width(text));
-    // A tag may insert into the text (the button's label): it gets a copy
-    // of its own the first time, which the view then follows.
-    std::u16string edited;
-    bool copied = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        // Runs of plain glyphs go together; anything else one at a time.
-        const size_t after_run = draw_plain_glyph_run(text, i, pen, line, *font);
-        if (after_run != i) {
-            i = after_run;
-            if (pen > s.clip_x1) break;
-            continue;
-        }
-        const char16_t unit = text[i];
-        const PrintEffect effect = print_symbol(unit);
-        if (effect != PrintEffect::none && i + 1 < text.size()) {
-            if (text[i + 1] == unit) {
-                print_plain_char(unit, pen, line, font);  // a doubled symbol prints once
-                i += 2;
-            } else {
-                if (!copied) edited.assign(text);
-                copied = true;
-                i = apply_print_effect(effect, edited, i + 1, pen, line, font);
-                text = edited;
-            }
-        } else {
-            print_plain_char(unit, pen, line, font);
-            ++i;
-        }
-        if (pen > s.clip_x1) break;
-    }
-    reset_print_effect_state();
-    return to_int32(int64_t(pen) + s.camera_x);
+    TextUnits units(text, "printed");
+    return print_units(units, x, y);
+}
+
+int32_t print_utf8(std::string_view text, int32_t x, int32_t y) {
+    TextUnits units(text, "printed");
+    return print_units(units, x, y);
 }
 
 int32_t print_text_col(std::u16string_view text, int32_t x, int32_t y, uint16_t colors) {
     set_colors_packed(colors);
     return print_text(text, x, y);
+}
+
+int32_t print_utf8_col(std::string_view text, int32_t x, int32_t y, uint16_t colors) {
+    set_colors_packed(colors);
+    return print_utf8(text, x, y);
 }
 
 int32_t text_width(std::u16string_view text) {
@@ -139,25 +191,15 @@ int32_t text_width(std::u16string_view text) {
 }
 
 int32_t text_width_in_font(std::u16string_view text, const Font* font) {
-    int64_t width = 0;
-    int32_t vertical = 0;
-    size_t i = 0;
-    while (i < text.size()) {
-        const char16_t unit = text[i];
-        const PrintEffect effect = print_symbol(unit);
-        if (effect != PrintEffect::none && i + 1 < text.size()) {
-            if (text[i + 1] == unit) {
-                width += plain_char_width(unit, font);
-                i += 2;
-            } else {
-                i = measure_print_effect(effect, text, i + 1, width, vertical, font, false);
-            }
-        } else {
-            width += plain_char_width(unit, font);
-            ++i;
-        }
-    }
-    return to_int32(width);
+    TextUnits units(text, "measured");
+    return measure_units(units, font);
+}
+
+int32_t utf8_text_width(std::string_view text) {
+    const Font* font = current_font();
+    if (!font) return 0;
+    TextUnits units(text, "measured");
+    return measure_units(units, font);
 }
 
 int32_t byte_text_width(std::string_view text) {

@@ -4,7 +4,8 @@
 // of the console.
 //
 // Coordinates in and out are the caller's (the camera applies); the pen
-// stops at the clip's right edge. Text is UTF-16; each unit is one character.
+// stops at the clip's right edge. Text is UTF-16 (each unit is one character),
+// or UTF-8 decoded into such units as it is walked.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,10 @@ struct Glyph;
 int32_t print_text(std::u16string_view text, int32_t x, int32_t y);
 // Sets colours 1 and 2 from the packed value (kept after the call) first.
 int32_t print_text_col(std::u16string_view text, int32_t x, int32_t y, uint16_t colors);
+// The same of UTF-8 text, decoded as it is drawn: a call costs what it
+// draws, not the length of the text. Text after a bad byte is left out.
+int32_t print_utf8(std::string_view text, int32_t x, int32_t y);
+int32_t print_utf8_col(std::string_view text, int32_t x, int32_t y, uint16_t colors);
 
 // Draws a glyph of `font` with its pen at (x, y) in target coordinates
 // (camera subtracted, the font's dy added), through the print effect state:
@@ -47,6 +52,8 @@ int32_t plain_char_width(char16_t unit, const Font* font);
 // 0 without a current font.
 int32_t text_width(std::u16string_view text);
 int32_t text_width_in_font(std::u16string_view text, const Font* font);
+// The width of UTF-8 text, decoded a piece at a time as it is measured.
+int32_t utf8_text_width(std::string_view text);
 
 // Byte strings: no print effects, no replacement glyph; each byte is a
 // character of the byte map.

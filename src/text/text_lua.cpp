@@ -16,9 +16,22 @@
 
 namespace {
 
-// The text of print and bprint: any value in its display text.
-std::u16string printed_text(lua_State* L, int index) { return to_utf16(lua_value_text(L, index)); }
 std::u16string measured_text(lua_State* L, int index) { return to_utf16(arg_string(L, index)); }
+// The texts of print and bprint (any value in its display text) and of the
+// measures, without a copy: a string argument is read where Lua holds it
+// (it stays on the stack for the call), anything else is made in `made`.
+std::string_view printed_view(lua_State* L, int index, std::string& made) {
+    if (lua_type(L, index) == LUA_TSTRING) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string_view(text, length);
+    }
+    return made = lua_value_text(L, index);
+}
+std::string_view measured_view(lua_State* L, int index, std::string& made) {
+    if (lua_type(L, index) == LUA_TSTRING) return lua_tostring(L, index);  // up to its first zero byte
+    return made = arg_string(L, index);
+}
 uint16_t arg_colors(lua_State* L, int index) { return uint16_t(arg_floor(L, index)); }
 
 }  // namespace
@@ -127,32 +140,38 @@ int l_psyms(lua_State* L) {
 }
 
 int l_print(lua_State* L) {
-    lua_pushinteger(L, print_text(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3)));
+    std::string made;
+    lua_pushinteger(L, print_utf8(printed_view(L, 1, made), arg_floor(L, 2), arg_floor(L, 3)));
     return 1;
 }
 
 int l_print_col(lua_State* L) {
-    lua_pushinteger(L, print_text_col(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3), arg_colors(L, 4)));
+    std::string made;
+    lua_pushinteger(L, print_utf8_col(printed_view(L, 1, made), arg_floor(L, 2), arg_floor(L, 3), arg_colors(L, 4)));
     return 1;
 }
 
 int l_bprint(lua_State* L) {
-    lua_pushinteger(L, print_box(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4)));
+    std::string made;
+    lua_pushinteger(L, print_box_utf8(printed_view(L, 1, made), arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4)));
     return 1;
 }
 
 int l_bprint_col(lua_State* L) {
-    lua_pushinteger(L, print_box_col(printed_text(L, 1), arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4),
+    std::string made;
+    lua_pushinteger(L, print_box_utf8_col(printed_view(L, 1, made), arg_floor(L, 2), arg_floor(L, 3), arg_floor(L, 4),
                                      arg_colors(L, 5)));
     return 1;
 }
 
 int l_strwidth(lua_State* L) {
-    lua_pushinteger(L, text_width(measured_text(L, 1)));
+    std::string made;
+    lua_pushinteger(L, utf8_text_width(measured_view(L, 1, made)));
     return 1;
 }
 
 int l_strheight(lua_State* L) {
-    lua_pushinteger(L, text_height(measured_text(L, 1), arg_trunc32(L, 2)));
+    std::string made;
+    lua_pushinteger(L, utf8_text_height(measured_view(L, 1, made), arg_trunc32(L, 2)));
     return 1;
 }

@@ -11,9 +11,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 #include "core/log.h"
+#include "core/memory_budget.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "platform/read_file.h"
@@ -85,8 +87,19 @@ std::string create_font_from_ttf(const std::string& name, const std::string& req
         std::string ext = ".ttf";
         const std::string found = find_file_ext(path, ext, false);
         if (found.empty()) return "";
-        if (read_whole_file(found, bytes) != 0) error = FT_Err_Cannot_Open_Resource;
-        else if (bytes.empty()) error = FT_Err_Cannot_Open_Stream;  // as FreeType says of an empty file
+        // As any file a game reads: within what the memory budget leaves,
+        // so a huge or endless file is refused before it is read whole.
+        const uint64_t limit = game_read_limit();
+        if (const int failure = read_whole_file(found, bytes, limit)) {
+            if (failure == EFBIG) {
+                log_error("Could not open " + escape_log_text(path) + " font: it holds more than the " +
+                          std::to_string(limit) + " bytes the memory budget leaves for it.");
+                return "";
+            }
+            error = FT_Err_Cannot_Open_Resource;
+        } else if (bytes.empty()) {
+            error = FT_Err_Cannot_Open_Stream;  // as FreeType says of an empty file
+        }
     }
     if (!error) {
         FT_Open_Args args{};

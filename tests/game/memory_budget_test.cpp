@@ -1,11 +1,17 @@
 // What a game decides can't add up to more memory than its budget: many
 // requests each under the 1 GiB ceiling, files that never end, small files
+// What a game decides can't add up to more memory than its budget: many
+// requests each under the 1 GiB ceiling, files that never end, small files
 // that declare or decode to huge sizes, outputs scaled by the game's
 // numbers, background writes and a Lua heap filled from every entry point
-// are refused with an error or the reader's warning, and the runtime ends
-// through its normal shutdown with its peak memory within the budget and
-// what an empty game uses.
+// are refused with an error or the reader's warning, texts far longer than
+// what they show print and measure without copies of their own size, and
+// the runtime ends through its normal shutdown with its peak memory within
+// the budget and what an empty game uses.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "../unit/png_bomb.h"
 #include "game_harness.h"
@@ -44,15 +50,23 @@ std::vector<std::pair<std::string, std::string>> budget_env() {
 // what the engine pushes after the game's memory error finds nothing left.
 #define FILL_LUA_HEAP "local t for i = 1, 100000000 do local p = t t = function() return p end end"
 
+// A text of 14 MiB (with the buffer Lua made it in, which Lua keeps) beside
+// a chunk of 8 MiB, touched: all but about 2 MiB of the budget is taken, so
+// working copies of the text's size fit in neither the budget nor the slack.
+// Printed into a surface 64 pixels wide.
+#define LONG_TEXT(unit) \
+    "newsrf('t', 64, 8) target('t')\nlocal s = ('" unit "'):rep(0x380000)\nnewchk('c', 0x800000) wipe(1)\n"
+
 // Declaring 8000 × 8000 RGBA pixels: 256 MB decoded, under the 1 GiB ceiling.
 std::string declared_png_bomb() { return png_bomb::png_declaring(8000, 8000, 6); }
 
 struct Probe {
     const char* name;
     const char* script;   // ends the game with stop() unless the budget's refusal stops it first
-    const char* refusal;  // a text of the error or warning line
+    const char* refusal;  // a text of the error or warning line, or of what the game logs when nothing is refused
     int exit_status;      // 1: the game stopped as crashed; 0: it went on after a warning
-    enum Needs { nothing, bomb_png, silence_ogg } needs;  // "bomb.png", "silence.ogg"
+    // "bomb.png", "silence.ogg", "z.ttf" (/dev/zero), "big.ttf" (256 MiB, all of it a hole)
+    enum Needs { nothing, bomb_png, silence_ogg, endless_ttf, sparse_ttf } needs;
     // A script of the game harness's driver, run beside the game on an X
     // server for input; none runs the game alone.
     const char* driver = nullptr;
@@ -123,6 +137,20 @@ const Probe probes[] = {
     {"LuaHeapFilledInAWatchCallback",
      "file('level.txt', 'one')\nfunction _update() watch('level.txt', function() " FILL_LUA_HEAP " end) end\n",
      "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
+    {"EndlessFontFile", "newfnt('f', 'z.ttf', 8)\nstop()\n",
+     "ERR Could not open z.ttf font: it holds more than the ", 1, Probe::endless_ttf},
+    {"HugeFontFile", "newfnt('f', 'big.ttf', 8)\nstop()\n",
+     "ERR Could not open big.ttf font: it holds more than the ", 1, Probe::sparse_ttf},
+    // A move tag before each letter: the first tag once made printing copy the text.
+    {"LongTextPrinted", LONG_TEXT("\"0 x") "log(print(s, 0, 0) == print(s:sub(1, 4000), 0, 0))\nstop()\n",
+     "  . true", 0, Probe::nothing},
+    {"LongTextPrintedWithoutLeavingTheClip", LONG_TEXT("\"00;") "log(print(s, 5, 0))\nstop()\n", "  . 5", 0,
+     Probe::nothing},
+    {"LongTextMeasured", LONG_TEXT("\"0 x") "log(strwidth(s) == 0x380000 * strwidth('x'))\nstop()\n", "  . true",
+     0, Probe::nothing},
+    {"LongTextInABox", LONG_TEXT("\"0 x") "bprint(s, 0, 0, 100)\nstop()\n",
+     " !! Could not lay out the text: its 29360128 bytes of working units would be over the memory budget (", 0,
+     Probe::nothing},
 };
 
 void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
@@ -162,6 +190,11 @@ TEST_P(MemoryBudgetTest, RefusesWithAMessageAndStaysWithinTheBudget) {
     if (probe.needs == Probe::bomb_png) write_file("bomb.png", declared_png_bomb());
     if (probe.needs == Probe::silence_ogg && !write_silence()) GTEST_SKIP() << "sox could not make the Ogg file";
     if (probe.driver && !xdotool_available()) GTEST_SKIP() << "xdotool or xvfb-run is not installed";
+    if (probe.needs == Probe::endless_ttf) std::filesystem::create_symlink("/dev/zero", dir / "z.ttf");
+    if (probe.needs == Probe::sparse_ttf) {
+        write_disk_file("big.ttf", "");
+        ASSERT_EQ(truncate((dir / "big.ttf").c_str(), 256L << 20), 0);
+    }
     const long empty_peak = empty_game_peak_kb(probe);
     ASSERT_GT(empty_peak, 0);
 
