@@ -17,7 +17,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+
+#include "core/log.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -226,14 +231,14 @@ inline void key_row_words(uint8_t* dst, const uint8_t* src, int32_t n, uint8_t k
 }
 
 template <bool mirrored, bool keyed>
-void key_rows_words(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+void key_rows_portable(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
                     int32_t rows, uint8_t key) {
     for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
         key_row_words<mirrored, keyed>(dst, src, n, key);
 }
 
 // Keyed rows exactly 8 bytes wide, read forwards: one word a row.
-void key_rows8_words(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
+void key_rows8_portable(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
                      uint8_t key) {
     for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
         key_word<uint64_t, false, true>(dst, src, 0, key, load_word<uint64_t>(dst));
@@ -557,7 +562,7 @@ ZELTO_AVX2 void key_rows_avx2_as(uint8_t* dst, size_t dst_stride, const uint8_t*
     } else if (n >= 8) {
         key_rows_vectors<8, mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, _mm_set1_epi8(char(key)));
     } else {
-        key_rows_words<mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, key);
+        key_rows_portable<mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, key);
     }
 }
 
@@ -751,27 +756,41 @@ struct RowKernels {
                            uint8_t) = ink_under_word_portable;
     void (*ink_under_glyphs)(const InkGlyph*, size_t, size_t, uint8_t) = ink_under_glyphs_portable;
     // By keyed × 2 + mirrored.
-    std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_words<m, k>; });
-    KeyRows8Fn key_rows8 = key_rows8_words;
-    bool avx512 = false;
+    std::array<KeyRowsFn, 4> key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_portable<m, k>; });
+    KeyRows8Fn key_rows8 = key_rows8_portable;
+    RowKernelLimit limit = RowKernelLimit::portable;  // the tier these are
 };
+
+// What the processor has, widest last.
+RowKernelLimit processor_limit() {
+#ifdef ZELTO_HAVE_AVX2_PATH
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) return RowKernelLimit::portable;
+    if (__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2"))
+        return RowKernelLimit::widest;
+    return RowKernelLimit::avx2;
+#else
+    return RowKernelLimit::portable;
+#endif
+}
+
+// The narrower of two limits (widest is the widest).
+RowKernelLimit narrower(RowKernelLimit a, RowKernelLimit b) { return int(a) > int(b) ? a : b; }
 
 RowKernels choose_kernels(RowKernelLimit limit) {
     RowKernels kernels;
+    limit = narrower(limit, processor_limit());
 #ifdef ZELTO_HAVE_AVX2_PATH
     if (limit == RowKernelLimit::portable) return kernels;
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) {
-        kernels.lookup = lookup_bytes_avx2;
-        kernels.lookup_rows = lookup_rows_avx2;
-        kernels.fill = fill_word_avx2;
-        kernels.fill_rows = fill_word_rows_avx2;
-        kernels.ink_under_bits = ink_under_bits_avx2;
-        kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx2_as<m, k>; });
-        kernels.key_rows8 = key_rows8_avx2;
-    }
-    if (limit == RowKernelLimit::widest && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("bmi2")) {
+    kernels.lookup = lookup_bytes_avx2;
+    kernels.lookup_rows = lookup_rows_avx2;
+    kernels.fill = fill_word_avx2;
+    kernels.fill_rows = fill_word_rows_avx2;
+    kernels.ink_under_bits = ink_under_bits_avx2;
+    kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx2_as<m, k>; });
+    kernels.key_rows8 = key_rows8_avx2;
+    if (limit == RowKernelLimit::widest) {
         kernels.lookup = lookup_bytes_vbmi;
         kernels.lookup_rows = lookup_rows_vbmi;
         kernels.convert = convert_indices_vbmi;
@@ -780,17 +799,18 @@ RowKernels choose_kernels(RowKernelLimit limit) {
         kernels.ink_under_glyphs = ink_under_glyphs_avx512;
         kernels.key_rows = key_rows_forms([]<bool m, bool k>() -> KeyRowsFn { return key_rows_avx512_as<m, k>; });
         kernels.key_rows8 = key_rows8_avx512;
-        kernels.avx512 = true;
     }
-#else
-    (void)limit;
 #endif
+    kernels.limit = limit;
     return kernels;
 }
 
+RowKernelLimit cap = RowKernelLimit::widest;
 RowKernels kernels = choose_kernels(RowKernelLimit::widest);
 
 }  // namespace
+
+uint64_t row_kernels_detail::version = 1;
 
 void lookup_bytes(uint8_t* p, int32_t n, const uint8_t* table) { kernels.lookup(p, n, table); }
 
@@ -832,6 +852,46 @@ KeyRowsFn key_rows_kernel(bool keyed, bool mirrored) { return kernels.key_rows[i
 
 KeyRows8Fn key_rows8_kernel() { return kernels.key_rows8; }
 
-void limit_row_kernels(RowKernelLimit limit) { kernels = choose_kernels(limit); }
+void limit_row_kernels(RowKernelLimit limit) {
+    kernels = choose_kernels(narrower(limit, cap));
+    ++row_kernels_detail::version;
+}
 
-bool avx512_row_kernels() { return kernels.avx512; }
+bool avx512_row_kernels() { return kernels.limit == RowKernelLimit::widest; }
+
+const char* row_kernel_tier() {
+    switch (kernels.limit) {
+    case RowKernelLimit::widest: return "avx512";
+    case RowKernelLimit::avx2: return "avx2";
+    case RowKernelLimit::portable: break;
+    }
+    return "portable";
+}
+
+void cap_row_kernels(const char* value) {
+    const std::string_view name = value ? value : "";
+    RowKernelLimit wanted = RowKernelLimit::widest;  // also with no cap: the processor's own limit holds
+    if (name == "portable") {
+        wanted = RowKernelLimit::portable;
+    } else if (name == "avx2") {
+        wanted = RowKernelLimit::avx2;
+    } else if (!name.empty() && name != "avx512") {
+        log_warning("ZELTO_KERNELS: unknown tier '" + std::string(name) +
+                    "' (portable, avx2 or avx512); the widest kernels the processor has are used.");
+        return;
+    }
+    if (!name.empty() && narrower(wanted, processor_limit()) != wanted) {
+        log_warning("ZELTO_KERNELS: this processor has no " + std::string(name) +
+                    " kernels; the widest kernels it has are used.");
+        return;
+    }
+    cap = wanted;
+    limit_row_kernels(RowKernelLimit::widest);
+}
+
+void cap_row_kernels_from_environment() {
+    static bool read = false;
+    if (read) return;
+    read = true;
+    cap_row_kernels(std::getenv("ZELTO_KERNELS"));
+}

@@ -74,10 +74,29 @@ using KeyRows8Fn = void (*)(uint8_t* dst, size_t dst_stride, const uint8_t* src,
 KeyRows8Fn key_rows8_kernel();
 
 // Which kernels run: the widest the processor has (the default), none wider
-// than AVX2, or the portable ones everywhere. Tests force each in turn, so
-// a fault in one cannot hide on machines that have a wider one.
+// than AVX2, or the portable ones everywhere, never wider than the cap
+// ZELTO_KERNELS sets. Tests force each in turn, so a fault in one cannot
+// hide on machines that have a wider one.
 enum class RowKernelLimit { widest, avx2, portable };
 void limit_row_kernels(RowKernelLimit limit);
 // Whether the AVX-512 kernels are the ones in use: callers with loops of
 // their own for those processors pick them on it, under the same limit.
 bool avx512_row_kernels();
+// "portable", "avx2" or "avx512": the tier of the kernels in use.
+const char* row_kernel_tier();
+
+// Caps the tier for the rest of the run from the value of ZELTO_KERNELS
+// ("portable", "avx2" or "avx512"; null or empty: none, the widest the
+// processor has). An unknown value
+// or a tier the processor lacks is warned about and ignored.
+void cap_row_kernels(const char* value);
+// cap_row_kernels with the environment's ZELTO_KERNELS, read the first time
+// only (graphics start-up calls it).
+void cap_row_kernels_from_environment();
+
+namespace row_kernels_detail {
+extern uint64_t version;  // read through row_kernels_version() only
+}
+// Moves on every time the kernels in use change: whatever keeps a kernel
+// keeps the version it took it under and takes it again when that moved.
+inline uint64_t row_kernels_version() { return row_kernels_detail::version; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/row_kernels.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -324,4 +325,51 @@ TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
             glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), w, h});
         }
     });
+}
+
+// ZELTO_KERNELS caps the tier for the rest of the run, limits included: a
+// known tier the processor has is taken without a word, anything else is
+// warned about and changes nothing.
+TEST(RowKernels, TheCapNamesATierOrIsWarnedAboutAndIgnored) {
+    struct Uncap {
+        ~Uncap() { cap_row_kernels(nullptr); }
+    } uncap;
+    cap_row_kernels(nullptr);
+    const std::string widest = row_kernel_tier();
+    limit_row_kernels(RowKernelLimit::avx2);
+    const std::string avx2 = row_kernel_tier();
+    limit_row_kernels(RowKernelLimit::widest);
+    const bool has_avx512 = widest == "avx512", has_avx2 = avx2 == "avx2";
+    struct Case {
+        const char* value;
+        const char* warning;  // the start of the one line logged, or null
+        std::string tier;     // in use afterwards, limited to nothing
+    };
+    const Case cases[] = {
+        {"portable", nullptr, "portable"},
+        {"avx2", has_avx2 ? nullptr : "ZELTO_KERNELS: this processor has no avx2 kernels",
+         has_avx2 ? "avx2" : widest},
+        {"avx512", has_avx512 ? nullptr : "ZELTO_KERNELS: this processor has no avx512 kernels",
+         has_avx512 ? "avx512" : widest},
+        {"AVX2", "ZELTO_KERNELS: unknown tier 'AVX2' (portable, avx2 or avx512)", widest},
+        {"sse4", "ZELTO_KERNELS: unknown tier 'sse4' (portable, avx2 or avx512)", widest},
+        {"", nullptr, widest},
+    };
+    for (const Case& c : cases) {
+        cap_row_kernels(nullptr);
+        const auto lines = logged([&] { cap_row_kernels(c.value); });
+        if (c.warning) {
+            ASSERT_EQ(lines.size(), 1u) << "'" << c.value << "'";
+            EXPECT_NE(lines[0].find(c.warning), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << "'" << c.value << "': " << (lines.empty() ? "" : lines[0]);
+        }
+        EXPECT_EQ(row_kernel_tier(), c.tier) << "'" << c.value << "'";
+        // Limits stay under the cap: asking for the widest again does not lift it.
+        limit_row_kernels(RowKernelLimit::widest);
+        EXPECT_EQ(row_kernel_tier(), c.tier) << "'" << c.value << "', limited to the widest";
+        limit_row_kernels(RowKernelLimit::portable);
+        EXPECT_EQ(row_kernel_tier(), std::string("portable")) << "'" << c.value << "', limited to portable";
+        limit_row_kernels(RowKernelLimit::widest);
+    }
 }

@@ -10,6 +10,7 @@
 #include "core/math.h"
 #include "graphics/rotated_sprites.h"
 #include "graphics/sprite_grid.h"
+#include "graphics/sprite_ink.h"
 #include "graphics/sprites.h"
 #include "graphics_fixture.h"
 #include "graphics/row_kernels.h"
@@ -827,6 +828,41 @@ TEST_F(SpriteTest, EightByEightCellsAtEveryPlaceMatchTheWordAtATimeForm) {
     draw_sprite(1, 3, 2);
     EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + sheet_w * sheet_h), want);
     EXPECT_NE(want, sheet_before);
+}
+
+TEST_F(SpriteTest, ALimitOnTheKernelsReachesTheNextDrawWithTheInkUnchanged) {
+    // spr and sspr keep the kernel they drew with while the ink and the
+    // draw state stand; a limit on the kernels, with nothing else changed
+    // between two draws, must reach the second all the same.
+    struct Step {
+        RowKernelLimit limit;
+        const char* name;
+    };
+    const Step steps[] = {{RowKernelLimit::portable, "portable"}, {RowKernelLimit::avx2, "AVX2"},
+                          {RowKernelLimit::portable, "portable"}, {RowKernelLimit::widest, "widest"},
+                          {RowKernelLimit::avx2, "AVX2"},         {RowKernelLimit::widest, "widest"}};
+    struct Restore {
+        ~Restore() { limit_row_kernels(RowKernelLimit::widest); }
+    } restore;
+    clear();
+    draw_sprite(1, 8, 8);
+    draw_sheet_part(8, 0, 8, 8, 20, 20);
+    for (const Step& step : steps) {
+        limit_row_kernels(step.limit);
+        clear(7);
+        draw_sprite(1, 8, 8);
+        EXPECT_EQ(placed_cell_kernel(), key_rows8_kernel()) << "spr after limiting to " << step.name;
+        draw_sheet_part(16, 8, 8, 8, 20, 20);
+        const SpriteBlit* kept = fitting_sprite_blit(*current_state());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->key_rows8, key_rows8_kernel()) << "sspr after limiting to " << step.name;
+        EXPECT_EQ(kept->key_rows, key_rows_kernel(true, false)) << "sspr after limiting to " << step.name;
+        const std::vector<uint8_t> got = picture();
+        clear(7);
+        reference_sprites::draw_sprite(1, 8, 8);
+        reference_sprites::draw_sheet_part(16, 8, 8, 8, 20, 20);
+        EXPECT_EQ(diff(got, picture()), "") << "after limiting to " << step.name;
+    }
 }
 
 TEST_F(SpriteTest, EveryChangeBetweenTwoCellsReachesTheSecond) {
