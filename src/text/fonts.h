@@ -43,6 +43,12 @@ struct SmallGlyphBounds {
     bool forward = true;                                // no advance below zero
 };
 
+// A font's metrics (every glyph's size, offsets, advance and place among
+// the bits) never change once it is loaded: only the bits can be poked. The
+// tables below that are worked out from them (small_byte_glyph,
+// small_bounds, bits_end, and the print tables run_glyph, run_cells and
+// cell_rows, which glyph_cells.cpp alone writes) hold for as long as the
+// font does, the print tables until the print symbols change.
 struct Font {
     std::string name;
     uint8_t space_width = 0;  // advance of space, tab and characters without glyph

@@ -6,9 +6,9 @@
 // each row's bits as a mask and writes the ink under it a word or vector at
 // a time (ink_under_word, ink_under_bits); the general one applies pattern,
 // two colours, blend and background per pixel as the pixel writers do.
-// Printing draws runs of plain glyphs together: with the AVX-512 kernels
-// those wholly inside the clip go by cells (glyph_cells.cpp), the others
-// are gathered for ink_under_glyphs.
+// Printing draws runs of plain glyphs together: where the kernels have a
+// cell kernel those wholly inside the clip go by cells (glyph_cells.cpp),
+// the others are gathered for ink_under_glyphs.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -33,6 +33,12 @@ struct GlyphBlit {
     uint8_t* pixels;      // the target's pixels
     int32_t stride;
 };
+
+// Whether glyph pixels take the ink colour alone: no fill pattern bits, no
+// blend table, no background around them.
+inline bool plain_ink(const DrawState& s, const PrintEffectState& effects) {
+    return s.fill_pattern == 0 && !s.blend_changes && !effects.bg_on;
+}
 
 inline bool bit_at(const uint8_t* bits, uint32_t index) { return (bits[index >> 3] >> (index & 7)) & 1; }
 
@@ -142,7 +148,7 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     b.stride = s.target->width;
     // The plain ink read straight from the state: the general path resolves
     // the whole ink.
-    if (s.fill_pattern == 0 && !s.blend_changes && !effects.bg_on) {
+    if (plain_ink(s, effects)) {
         blit_plain(b, glyph_byte_count(glyph), s.palette_map[s.color1]);
     } else {
         blit_general(b, resolve_span_ink(), effects.bg_on, effects.bg_color1, effects.bg_color2);
@@ -168,27 +174,6 @@ struct RunGeometry {
     int32_t above, below;
     int32_t line;
 };
-
-// Whether the unit is drawn within a run: a glyph of the font's byte table
-// that is no blank and no print symbol.
-inline bool run_unit(const Font& font, char16_t unit) {
-    return unit < 256 && font.has_byte_glyph[unit] && unit != '\t' && unit != ' ' &&
-           print_symbol(unit) == PrintEffect::none;
-}
-
-// The font's run_glyph for the print symbols as they are now.
-const uint8_t* run_glyphs(const Font& font) {
-    if (font.run_glyph_changes != print_symbol_detail::changes) {
-        uint8_t drawn[256];
-        for (char16_t unit = 0; unit < 256; ++unit) {
-            drawn[unit] = run_unit(font, unit);
-            font.run_glyph[unit] = font.small_byte_glyph[unit] && drawn[unit];
-        }
-        fill_glyph_cells(font, drawn);
-        font.run_glyph_changes = print_symbol_detail::changes;
-    }
-    return font.run_glyph;
-}
 
 // Whether a unit is a small byte glyph of the font that no print symbol
 // claims.
@@ -273,7 +258,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     RunGeometry geometry;
     geometry.glyphs = font.byte_glyphs;
     geometry.bits = font_bits(&font);
-    geometry.run = run_glyphs(font);
+    geometry.run = run_print_tables(font);
     geometry.bits_end = font.bits_end;
     geometry.pixels = surface_pixels(s.target);
     geometry.stride = size_t(s.target->width);
@@ -294,7 +279,8 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
         bounds.forward && bounds.min_y >= geometry.above && bounds.max_bottom <= geometry.below;
     const int64_t first_pen = int64_t(geometry.clip_x0) - bounds.min_x;
     const int32_t last_pen = int32_t(std::min<int64_t>(int64_t(geometry.last_x) - bounds.max_x, geometry.clip_x1));
-    // With wide vectors, the glyphs between those pens go by cells.
+    // Where the kernels have a cell kernel, the glyphs between those pens go
+    // by cells.
     const bool cells = font.cell_rows > 0 && glyph_cells_available();
     GlyphCellRun cell_run;
     if (cells) {
@@ -340,7 +326,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
 size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font) {
     const PrintEffectState& effects = print_effect_state;
     const DrawState& s = *current_state();
-    if (effects.drip >= 0 || effects.bg_on || effects.wave_on || s.fill_pattern != 0 || s.blend_changes) return i;
+    if (effects.drip >= 0 || effects.wave_on || !plain_ink(s, effects)) return i;
     // An advance is at most 128 either way: a pen within ±2^29 moves less
     // than 2^29 over fewer than 2^22 glyphs, and never reaches ±2^30.
     constexpr int32_t safe = int32_t(1) << 29;

@@ -1,11 +1,13 @@
-// A font's cells of glyphs up to 8 pixels wide, made once per font for the
-// cell kernel (kernels_avx512.cpp), which writes them a strip at a time.
+// The font's print tables (run_glyph, run_cells, cell_rows), written here
+// only: the glyphs a run draws, and their cells for the cell kernel
+// (kernels_avx512.cpp), which writes them a strip at a time.
 #include "text/glyph_cells.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "graphics/row_kernels.h"
+#include "text/print_effects.h"
 
 namespace {
 
@@ -56,8 +58,8 @@ GlyphCell make_cell(const Font& font, const Glyph& glyph) {
     return cell;
 }
 
-}  // namespace
-
+// Fills the font's run_cells and cell_rows for the units a run draws as
+// their glyphs (drawn: no blank, tab or print symbol).
 void fill_glyph_cells(const Font& font, const uint8_t* drawn) {
     const SmallGlyphBounds& bounds = font.small_bounds;
     const int64_t rows = int64_t(bounds.max_bottom) - bounds.min_y;
@@ -68,6 +70,26 @@ void fill_glyph_cells(const Font& font, const uint8_t* drawn) {
         if (font.cell_rows > 0 && drawn[unit] && within_small_bounds(bounds, glyph))
             font.run_cells[unit] = make_cell(font, glyph);
     }
+}
+
+}  // namespace
+
+bool run_unit(const Font& font, char16_t unit) {
+    return unit < 256 && font.has_byte_glyph[unit] && unit != '\t' && unit != ' ' &&
+           print_symbol(unit) == PrintEffect::none;
+}
+
+const uint8_t* run_print_tables(const Font& font) {
+    if (font.run_glyph_changes != print_symbol_detail::changes) {
+        uint8_t drawn[256];
+        for (char16_t unit = 0; unit < 256; ++unit) {
+            drawn[unit] = run_unit(font, unit);
+            font.run_glyph[unit] = font.small_byte_glyph[unit] && drawn[unit];
+        }
+        fill_glyph_cells(font, drawn);
+        font.run_glyph_changes = print_symbol_detail::changes;
+    }
+    return font.run_glyph;
 }
 
 bool glyph_cells_available() { return glyph_cells_kernel(); }

@@ -1,7 +1,7 @@
-// Printing by cells: a run of small glyphs goes into strips of cells (see
-// GlyphCell), each strip's rows gathered in registers as one 64-pixel mask
-// a row and written with one masked store a row, where the kernels have a
-// cell kernel.
+// The font's print tables, and printing by cells: a run of small glyphs
+// goes into strips of cells (see GlyphCell), each strip's rows gathered in
+// registers as one 64-pixel mask a row and written with one masked store a
+// row, where the kernels have a cell kernel.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,12 @@
 
 #include "text/fonts.h"
 
-// Fills the font's run_cells and cell_rows for the units a run draws as
-// their glyphs (drawn: no blank, tab or print symbol).
-void fill_glyph_cells(const Font& font, const uint8_t* drawn);
+// Whether the unit is drawn within a run: a glyph of the font's byte table
+// that is no blank and no print symbol.
+bool run_unit(const Font& font, char16_t unit);
+// Brings the font's print tables up to date with the print symbols (see
+// Font; this is the one place that writes them) and returns run_glyph.
+const uint8_t* run_print_tables(const Font& font);
 
 // Whether ink_glyph_cells can run here: the kernels in use have a cell
 // kernel.
