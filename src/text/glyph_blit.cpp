@@ -179,71 +179,53 @@ struct RunGeometry {
 // claims.
 inline bool small_unit(const uint8_t* run, char16_t unit) { return unit < 256 && run[unit]; }
 
-inline InkGlyph ink_glyph(const RunGeometry& g, const Glyph& glyph, int32_t gx) {
-    return {g.pixels + size_t(g.line + glyph.y_offset) * g.stride + gx,
-            bitmap_word(g.bits + glyph.offset, glyph_byte_count(glyph)), glyph.w, glyph.h};
-}
-
 // Gathers the small glyphs of the text from i on into the batch, up to its
 // size, while each is wholly inside the clip with a word of room on its
-// right and the pen has not passed the clip. Returns how many; i and the
-// pen move past them. A loop without calls of its own, so the run's
-// geometry stays in registers.
+// right and the pen has not passed the clip. A glyph from a pen between
+// first_pen and last_pen on a line whose rows hold every small glyph of the
+// font (rows_inside) is inside without a test of its own; the others are
+// tested one by one. A bitmap is read as one whole word where that word
+// ends within the font's bits (the row kernels use no bit past a glyph's
+// own), else byte by byte. Returns how many; i and the pen move past them.
+// What the loop reads is held in locals, so that all of it stays in
+// registers.
 template <bool clamped>
 __attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, std::u16string_view text, size_t& i_io,
-                                               int32_t& pen_io, InkGlyph* batch, size_t capacity) {
-    const RunGeometry geometry = g;
-    size_t i = i_io, batched = 0;
-    int32_t pen = pen_io;
-    for (; i < text.size() && pen <= geometry.clip_x1 && batched < capacity; ++i) {
-        if (!small_unit(geometry.run, text[i])) break;
-        const Glyph& glyph = geometry.glyphs[text[i]];
-        const int32_t gx = pen + glyph.x_offset;
-        if (!(gx >= geometry.clip_x0 && gx <= geometry.last_x && glyph.y_offset >= geometry.above &&
-              glyph.y_offset + int32_t(glyph.h) <= geometry.below))
-            break;
-        batch[batched++] = ink_glyph(geometry, glyph, gx);
-        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
-    }
-    i_io = i;
-    pen_io = pen;
-    return batched;
-}
-
-// The same where the line's rows hold every small glyph of the font and the
-// pen is past where one could start left of the clip: with no advance
-// below zero the only test left is the pen's, up to the last pen (within
-// the target) from which none can pass last_x. A bitmap is read as one
-// whole word (the row kernels use no bit past a glyph's own); a glyph
-// whose word would pass the end of the font's bits stops the gathering
-// and takes the usual way. What the loop reads is held in locals, so that
-// all of it stays in registers.
-__attribute__((noinline)) size_t gather_inside(const RunGeometry& g, std::u16string_view text, size_t& i_io,
-                                               int32_t& pen_io, int32_t last_pen, InkGlyph* batch, size_t capacity) {
+                                               int32_t& pen_io, bool rows_inside, int64_t first_pen,
+                                               int32_t last_pen, InkGlyph* batch, size_t capacity) {
     const Glyph* const glyphs = g.glyphs;
     const uint8_t* const bits = g.bits;
     const int64_t last_word = int64_t(g.bits_end) - 8;
     const uint8_t* const run = g.run;
     uint8_t* const pixels = g.pixels;
     const ptrdiff_t stride = ptrdiff_t(g.stride);
-    const int32_t line = g.line;
+    const int32_t line = g.line, clip_x0 = g.clip_x0, clip_x1 = g.clip_x1, last_x = g.last_x;
+    const int32_t above = g.above, below = g.below;
     const char16_t* const units = text.data();
     const size_t end = std::min(text.size(), i_io + capacity);
     size_t i = i_io;
     int32_t pen = pen_io;
     InkGlyph* out = batch;
-    for (; i < end && pen <= last_pen; ++i) {
+    for (; i < end && pen <= clip_x1; ++i) {
         const char16_t unit = units[i];
         if (!small_unit(run, unit)) break;
         const Glyph& glyph = glyphs[unit];
-        if (int64_t(glyph.offset) > last_word) break;
+        const int32_t gx = pen + glyph.x_offset;
+        const bool trusted = rows_inside && pen >= first_pen && pen <= last_pen;
+        if (!trusted && !(gx >= clip_x0 && gx <= last_x && glyph.y_offset >= above &&
+                          glyph.y_offset + int32_t(glyph.h) <= below))
+            break;
         // Field by field, each straight from the record: nothing held over.
         InkGlyph& ink_glyph = *out++;
-        ink_glyph.p = pixels + (line + glyph.y_offset) * stride + (pen + glyph.x_offset);
-        std::memcpy(&ink_glyph.bitmap, bits + glyph.offset, 8);
+        ink_glyph.p = pixels + (line + glyph.y_offset) * stride + gx;
+        if (int64_t(glyph.offset) <= last_word) {
+            std::memcpy(&ink_glyph.bitmap, bits + glyph.offset, 8);
+        } else {
+            ink_glyph.bitmap = bitmap_word(bits + glyph.offset, glyph_byte_count(glyph));
+        }
         ink_glyph.w = glyph.w;
         ink_glyph.h = glyph.h;
-        pen += glyph.advance;
+        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
     }
     i_io = i;
     pen_io = pen;
@@ -307,8 +289,8 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
                 continue;
             }
         }
-        const size_t batched = inside ? gather_inside(geometry, text, i, pen, last_pen, batch, std::size(batch))
-                                      : gather_glyphs<clamped>(geometry, text, i, pen, batch, std::size(batch));
+        const size_t batched = gather_glyphs<clamped>(geometry, text, i, pen, rows_inside, first_pen, last_pen, batch,
+                                                      std::size(batch));
         ink_under_glyphs(batch, batched, geometry.stride, ink);
         // Whatever stopped the gathering, the next one looks again.
         if (batched > 0) continue;
