@@ -51,8 +51,8 @@ struct SpriteBlit {
     int64_t target_width;
     const uint8_t* sheet;
     int64_t sheet_width;
-    SpriteRowsFn rows;           // reads the source forwards
-    SpriteRowsFn rows_mirrored;  // reads the source backwards
+    SpriteRowsFn rows = nullptr;           // reads the source forwards
+    SpriteRowsFn rows_mirrored = nullptr;  // reads the source backwards
     // Set instead of the two above while every index is drawn as itself
     // but at most one, the key (skipped where keyed): the row kernel is
     // called straight away.
