@@ -18,10 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "graphics/draw_state.h"
 #include "graphics/row_kernels.h"
 #include "graphics/surfaces.h"
@@ -125,32 +121,6 @@ __attribute__((always_inline)) inline const SpriteBlit& begin_sprite_blit() {
     return *b;
 }
 
-#if defined(__SSE2__)
-// Keyed rows 9 to 16 pixels wide, read forwards, the commonest sprites but
-// for 8 × 8 cells (key_rows8): compared and blended here, without the row
-// kernel's call. SSE2 is part of every x86-64 processor, so no choice is
-// needed. Each row is two 8-byte words, the second ending at the row's end;
-// its destination is read before the first is written, as key_rows does.
-inline void key_narrow_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
-                            int32_t rows, uint8_t key) {
-    const __m128i keys = _mm_set1_epi8(char(key));
-    const int32_t last = n - 8;
-    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
-        const __m128i d1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + last));
-        const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-        const __m128i d0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
-        const __m128i k0 = _mm_cmpeq_epi8(s0, keys);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(k0, d0), _mm_andnot_si128(k0, s0)));
-        {
-            const __m128i s1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + last));
-            const __m128i k1 = _mm_cmpeq_epi8(s1, keys);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last),
-                             _mm_or_si128(_mm_and_si128(k1, d1), _mm_andnot_si128(k1, s1)));
-        }
-    }
-}
-#endif
-
 // The block of n × rows target pixels from (dx, dy), with target pixel
 // (dx, dy) taken from source pixel (sx, sy). The source is read leftwards
 // from there with flip_x, upwards with flip_y. Nothing is clipped: callers do.
@@ -164,12 +134,6 @@ __attribute__((always_inline)) inline void blit_sprite_block(const SpriteBlit& b
             b.key_rows8(dst, size_t(b.target_width), src, src_stride, int32_t(rows), b.key);
             return;
         }
-#if defined(__SSE2__)
-        if (b.keyed && !flip_x && n > 8 && n <= 16) {
-            key_narrow_rows(dst, size_t(b.target_width), src, src_stride, int32_t(n), int32_t(rows), b.key);
-            return;
-        }
-#endif
         (flip_x ? b.key_rows_mirrored : b.key_rows)(dst, size_t(b.target_width), src, src_stride, int32_t(n),
                                                     int32_t(rows), b.key);
         return;
