@@ -2,13 +2,13 @@
 //
 // A glyph is clipped once: the visible rows and columns of its bitmap are
 // worked out before any bit is read, so no pixel is tested against the clip.
-// The plain case (no fill pattern bits, no blend table, no background) takes
-// each row's bits as a mask and writes the ink under it a word or vector at
-// a time (ink_under_word, ink_under_bits); the general one applies pattern,
-// two colours, blend and background per pixel as the pixel writers do.
-// Printing draws runs of plain glyphs together: where the kernels have a
-// cell kernel those wholly inside the clip go by cells (glyph_cells.cpp),
-// the others are gathered for ink_under_glyphs.
+// A glyph in plain ink (no fill pattern bits, no blend table, no
+// background) reaches the target one of three ways: in a run, by cells
+// where the kernels have a cell kernel and the glyph is wholly inside the
+// clip (glyph_cells.cpp), else gathered with its neighbours for
+// ink_under_glyphs; on its own, its visible rows through ink_under_bits.
+// Any other ink takes the general way, which applies pattern, two colours,
+// blend and background per pixel as the pixel writers do.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -60,33 +60,26 @@ inline uint64_t bitmap_word(const uint8_t* bits, uint32_t bytes) {
     return uint64_t(bits[0]) | uint64_t(bits[middle]) << (8 * middle) | uint64_t(bits[last]) << (8 * last);
 }
 
-// Otherwise the bytes of the visible bits are copied out with 8 zero bytes
-// after them, so the row kernel may read whole words past the last bit
-// used without reading past the font's region.
-__attribute__((noinline)) void blit_wide(const GlyphBlit& b, uint8_t ink) {
+// The visible bits under the ink, a row at a time. The row kernel may read
+// whole words past the last bit used: where 8 bytes past the visible bits
+// still lie among the font's bits (readable: the bytes from the glyph's
+// first to their end), they are read in place; otherwise they are copied
+// out with 8 zero bytes after them, so nothing past the font's region is
+// read.
+void blit_plain(const GlyphBlit& b, uint32_t readable, uint8_t ink) {
     const uint32_t first = uint32_t(b.r0) * b.w + uint32_t(b.c0);
     const uint32_t end = uint32_t(b.r1 - 1) * b.w + uint32_t(b.c1);
+    const int32_t x = b.gx + b.c0;
+    uint8_t* const p = b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x;
+    if ((end + 7) / 8 + 8 <= readable) {
+        ink_under_bits(p, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0, b.bits, first, b.w, ink, b.stride - x);
+        return;
+    }
     const uint32_t from = first >> 3, bytes = ((end + 7) >> 3) - from;
     uint8_t padded[(255 * 255 + 7) / 8 + 8];
     std::memcpy(padded, b.bits + from, bytes);
     std::memset(padded + bytes, 0, 8);
-    const int32_t x = b.gx + b.c0;
-    ink_under_bits(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0,
-                   padded, first - from * 8, b.w, ink, b.stride - x);
-}
-
-// A bitmap of at most 64 bits (every glyph of the small fonts) is read
-// whole into one word; each row's bits are then a shift of it, and a row
-// of at most 8 pixels one masked write.
-inline void blit_plain(const GlyphBlit& b, uint32_t glyph_bytes, uint8_t ink) {
-    const int32_t n = b.c1 - b.c0, x = b.gx + b.c0;
-    if (glyph_bytes <= 8 && n <= 8 && x + 8 <= b.stride) {
-        ink_under_word(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.r1 - b.r0,
-                   bitmap_word(b.bits, glyph_bytes) >> (uint32_t(b.r0) * b.w + uint32_t(b.c0)), b.w, (1u << n) - 1,
-                   ink);
-        return;
-    }
-    blit_wide(b, ink);
+    ink_under_bits(p, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0, padded, first - from * 8, b.w, ink, b.stride - x);
 }
 
 // Pattern bits pick the second colour (two-colour flag) or skip the pixel;
@@ -149,7 +142,7 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     // The plain ink read straight from the state: the general path resolves
     // the whole ink.
     if (plain_ink(s, effects)) {
-        blit_plain(b, glyph_byte_count(glyph), s.palette_map[s.color1]);
+        blit_plain(b, font.bits_end - glyph.offset, s.palette_map[s.color1]);
     } else {
         blit_general(b, resolve_span_ink(), effects.bg_on, effects.bg_color1, effects.bg_color2);
     }
