@@ -19,8 +19,6 @@ struct KernelTable {
     void (*convert_indices)(const uint8_t* in, size_t n, const uint32_t* colours, uint32_t* out);
     void (*ink_under_bits)(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits, uint32_t first,
                            uint32_t bits_per_row, uint8_t ink, int32_t room);
-    void (*ink_under_word)(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
-                           uint32_t row_bits, uint8_t ink);
     void (*ink_under_glyphs)(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink);
     KeyRowsFn key_rows[4];  // by keyed × 2 + mirrored
     KeyRows8Fn key_rows8;

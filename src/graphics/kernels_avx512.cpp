@@ -120,14 +120,6 @@ void ink_under_bits_avx512(uint8_t* p, size_t stride, int32_t n, int32_t rows, c
     _mm256_zeroupper();
 }
 
-// One masked store a row: no read of the target at all.
-void ink_under_word_avx512(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
-                           uint32_t row_bits, uint8_t ink) {
-    const __m128i inks = _mm_set1_epi8(char(ink));
-    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row)
-        _mm_mask_storeu_epi8(p, __mmask16(bitmap & row_bits), inks);
-}
-
 // Glyphs side by side, each 8 pixels right of the one before (a line of a
 // font whose glyphs are 8 apart), are written together: each glyph's rows
 // spread one to a byte, the bytes of up to 8 glyphs transposed so that a
@@ -323,7 +315,6 @@ KernelTable avx512_kernels(const KernelTable& narrower) {
     t.lookup_rows = lookup_rows_vbmi;
     t.convert_indices = convert_indices_vbmi;
     t.ink_under_bits = ink_under_bits_avx512;
-    t.ink_under_word = ink_under_word_avx512;
     t.ink_under_glyphs = ink_under_glyphs_avx512;
     t.key_rows[0] = key_rows_avx512<false, false>;
     t.key_rows[1] = key_rows_avx512<true, false>;

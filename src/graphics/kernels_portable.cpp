@@ -66,6 +66,7 @@ void ink_under_bits_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows,
         }
 }
 
+// One glyph of ink_under_glyphs: a masked word a row.
 void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
                              uint32_t row_bits, uint8_t ink) {
     const uint64_t inks = 0x0101010101010101ull * ink;
@@ -102,7 +103,6 @@ KernelTable portable_kernels() {
             fill_word_rows_portable,
             convert_indices_portable,
             ink_under_bits_portable,
-            ink_under_word_portable,
             ink_under_glyphs_portable,
             {key_rows_portable<false, false>, key_rows_portable<true, false>, key_rows_portable<false, true>,
              key_rows_portable<true, true>},

@@ -68,11 +68,6 @@ void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const ui
     kernels.ink_under_bits(p, stride, n, rows, bits, first, bits_per_row, ink, room);
 }
 
-void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
-                    uint8_t ink) {
-    kernels.ink_under_word(p, stride, rows, bitmap, bits_per_row, row_bits, ink);
-}
-
 void ink_under_glyphs(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
     kernels.ink_under_glyphs(glyphs, count, stride, ink);
 }

@@ -40,12 +40,6 @@ extern const std::array<uint64_t, 256> bit_byte_masks;
 void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits, uint32_t first,
                     uint32_t bits_per_row, uint8_t ink, int32_t room);
 
-// The same for a bitmap of at most 64 bits held in one word: row r's bits
-// are bits r × bits_per_row on of bitmap, masked by row_bits (at most 8
-// pixels, bit 0 first). Each row must have 8 bytes of room from p on.
-void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
-                    uint8_t ink);
-
 // A glyph for ink_under_glyphs: w × h pixels from p (w at most 8), its
 // bitmap in one word, row after row; bits past the first w × h are not
 // used, whatever they hold.
@@ -54,8 +48,9 @@ struct InkGlyph {
     uint64_t bitmap;
     uint32_t w, h;
 };
-// ink_under_word for each glyph in turn, rows stride bytes apart: a run of
-// printed glyphs in one call.
+// The ink under each glyph in turn, rows stride bytes apart (row r of a
+// glyph takes bits r × w to r × w + w − 1 of its bitmap): a run of printed
+// glyphs in one call.
 void ink_under_glyphs(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink);
 
 // Rows of n bytes copied from src to dst, skipping the source bytes equal

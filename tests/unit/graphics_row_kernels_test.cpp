@@ -291,31 +291,8 @@ TEST(RowKernels, KeyRowsOfEightMatchTheModel) {
     }
 }
 
-// Ink under a bitmap held in one word: rows up to 8 pixels wide at every
-// row length of bits, the rows' bits shifted out one after another.
-TEST(RowKernels, InkUnderWordMatchesTheModel) {
-    std::mt19937 rng(17);
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
-        for (int n = 1; n <= 8; ++n)
-            for (uint32_t bits_per_row = uint32_t(n); bits_per_row <= 12; ++bits_per_row) {
-                const int rows = std::min<int>(9, int(64 / bits_per_row));
-                const uint64_t bitmap = uint64_t(rng()) << 32 | rng();
-                const int stride = 8 + int(rng() % 5);
-                std::vector<uint8_t> got = random_bytes(rng, size_t(guard + stride * rows + guard)), want = got;
-                const uint8_t ink = uint8_t(rng());
-                ink_under_word(got.data() + guard, size_t(stride), rows, bitmap, bits_per_row, (1u << n) - 1, ink);
-                for (int r = 0; r < rows; ++r)
-                    for (int i = 0; i < n; ++i)
-                        if ((bitmap >> (uint32_t(r) * bits_per_row + uint32_t(i))) & 1)
-                            want[size_t(guard + r * stride + i)] = ink;
-                ASSERT_EQ(got, want) << n << " pixels, " << bits_per_row << " bits a row, " << form.name;
-            }
-    }
-}
-
-// A run of glyphs in one call: each written like ink_under_word, some
-// overlapping others.
+// A run of glyphs in one call, each of 1 to 8 columns and as many rows as
+// its word holds, some overlapping others.
 TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
     constexpr int stride = 40, rows = 12;
     check_glyph_runs(18, stride, rows, 200, 0xC5, [](std::mt19937& rng, uint8_t* target, std::vector<InkGlyph>& glyphs) {
