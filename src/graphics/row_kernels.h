@@ -77,8 +77,9 @@ KeyRows8Fn key_rows8_kernel();
 // by low_shift, over deposit_low gives rows 0 to 7; of the 8 bytes from
 // offset + high_byte, shifted right by high_shift, over deposit_high, rows
 // 8 to 15. (A glyph whose bits end less than 8 bytes before the font's
-// bits end is read from further back.) Metrics only: the bits themselves are read when
-// printing, since games may poke them.
+// bits end is read from further back.) Metrics only: the bits themselves
+// are read when printing, since games may poke them. Made by text's
+// glyph_cells.cpp, written by the cell kernel.
 struct GlyphCell {
     uint64_t deposit_low = 0;
     uint64_t deposit_high = 0;
@@ -88,9 +89,9 @@ struct GlyphCell {
     uint8_t high_shift = 0;  // and how many bits of that word go before them
     int8_t x_shift = 0;      // x offset − the smallest x offset, where usable
     int8_t advance = 0;
-    // A glyph that runs draw (see Font), within the small glyphs' bounds,
-    // placed at most 56 right of the cell's corner, in a font whose bits
-    // reach 8 bytes.
+    // A glyph that runs draw (see Font in text/fonts.h), within the small
+    // glyphs' bounds, placed at most 56 right of the cell's corner, in a
+    // font whose bits reach 8 bytes.
     bool usable = false;
 };
 
@@ -127,9 +128,9 @@ void limit_row_kernels(RowKernelLimit limit);
 const char* row_kernel_tier();
 
 // Caps the tier for the rest of the run from the value of ZELTO_KERNELS
-// ("portable", "avx2" or "avx512"; null or empty: none, the widest the
-// processor has). An unknown value
-// or a tier the processor lacks is warned about and ignored.
+// ("portable", "avx2" or "avx512"; null or empty: no cap, the widest the
+// processor has). An unknown value or a tier the processor lacks is warned
+// about and ignored.
 void cap_row_kernels(const char* value);
 // cap_row_kernels with the environment's ZELTO_KERNELS, read the first time
 // only (graphics start-up calls it).
