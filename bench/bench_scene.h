@@ -7,6 +7,7 @@
 #include "core/memory_chunks.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
+#include "graphics/row_kernels.h"
 #include "graphics/sprite_grid.h"
 #include "graphics/surfaces.h"
 
@@ -47,3 +48,12 @@ inline void draw_into_bench_surfaces(const BenchSurfaces& surfaces) {
     reset_blend();
     set_fill_pattern(0, false);
 }
+
+// The kernels limited for one benchmark of a tier's case: argument 0 the
+// widest the processor has, 1 AVX2 at most, 2 portable (RowKernelLimit's
+// order), so that scripts/bench_ratios.sh can set each tier against the
+// next narrower one in one process.
+struct BenchKernelTier {
+    explicit BenchKernelTier(int64_t tier) { limit_row_kernels(RowKernelLimit(tier)); }
+    ~BenchKernelTier() { limit_row_kernels(RowKernelLimit::widest); }
+};

@@ -268,6 +268,17 @@ void BM_spr_2000_keyed_8x8_against_sse(benchmark::State& state) { keyed_cells_ss
 void BM_sdl_colour_key_2000_8x8(benchmark::State& state) { keyed_sprites(state, 8, 8, true); }
 void BM_sspr_2000_keyed_13x11(benchmark::State& state) { keyed_sprites(state, 13, 11, false); }
 void BM_sdl_colour_key_2000_13x11(benchmark::State& state) { keyed_sprites(state, 13, 11, true); }
+// The keyed row kernels at each tier (see BenchKernelTier): 8 × 8 cells
+// (key_rows8) and 72 × 20 rectangles (key_rows: whole vectors of both
+// widths and a tail).
+void BM_spr_2000_keyed_8x8_tier(benchmark::State& state) {
+    const BenchKernelTier tier(state.range(0));
+    keyed_sprites(state, 8, 8, false);
+}
+void BM_sspr_2000_keyed_72x20_tier(benchmark::State& state) {
+    const BenchKernelTier tier(state.range(0));
+    keyed_sprites(state, 72, 20, false);
+}
 
 // --- turned and scaled sprites ---------------------------------------------------------
 
@@ -367,6 +378,8 @@ BENCHMARK(BM_spr_2000_keyed_8x8_against_sse);
 BENCHMARK(BM_spr_2000_keyed_8x8_sse_reference);
 BENCHMARK(BM_sspr_2000_keyed_13x11);
 BENCHMARK(BM_sdl_colour_key_2000_13x11);
+BENCHMARK(BM_spr_2000_keyed_8x8_tier)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_sspr_2000_keyed_72x20_tier)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_aspr_200_turned_scaled_16x16);
 BENCHMARK(BM_aspr_200_turned_scaled_16x16_before);
 BENCHMARK(BM_line_500_about_20px);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "bench_scene.h"
 #include "core/memory_chunks.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
@@ -47,15 +48,14 @@ struct Rect {
     size_t bytes() const { return size_t(w) * size_t(h); }
 };
 
-Rect rect_of(const benchmark::State& state) {
-    const int edge = int(state.range(0));
-    return {edge, edge, width - edge, height - edge};
-}
+Rect rect_of(int edge) { return {edge, edge, width - edge, height - edge}; }
+Rect rect_of(const benchmark::State& state) { return rect_of(int(state.range(0))); }
 
 // The rectangle as rectfill fills it: one block of rows, the ink and the
-// first row resolved once, each row through the span writer.
-void run_fill(benchmark::State& state, Surface* target) {
-    const Rect r = rect_of(state);
+// first row resolved once, each row through the span writer. edge: as
+// argument 0 gives it, unless given here.
+void run_fill(benchmark::State& state, Surface* target, int edge = -1) {
+    const Rect r = edge < 0 ? rect_of(state) : rect_of(edge);
     for (auto _ : state) {
         fill_hspans(r.y0, r.y0 + r.h - 1, r.x0, r.x0 + r.w - 1);
         benchmark::DoNotOptimize(surface_pixels(target));
@@ -80,6 +80,23 @@ void BM_span_map_blend(benchmark::State& state) {
     // A blend that depends on the destination, so every pixel needs the table.
     for (int d = 0; d < 256; ++d) set_blend_entry(7, uint8_t(d), uint8_t(d ^ 7));
     run_fill(state, target);
+}
+
+// The span kernels at each tier (see BenchKernelTier) over the rectangle at
+// (1, 1): the pattern fill (fill_word_rows) and the blend (lookup_rows).
+void BM_span_pattern_tier(benchmark::State& state) {
+    const BenchKernelTier tier(state.range(0));
+    Surface* target = bench_target();
+    set_fill_pattern(0x5A5A, false);
+    run_fill(state, target, 1);
+}
+
+void BM_span_map_blend_tier(benchmark::State& state) {
+    const BenchKernelTier tier(state.range(0));
+    Surface* target = bench_target();
+    set_pal_entry(3, 7, false);
+    for (int d = 0; d < 256; ++d) set_blend_entry(7, uint8_t(d), uint8_t(d ^ 7));
+    run_fill(state, target, 1);
 }
 
 // The rows one span call each (the road of shapes that write single rows),
@@ -133,3 +150,5 @@ BENCHMARK(BM_span_plain)->Arg(0)->Arg(1);
 BENCHMARK(BM_span_plain_one_call_per_row)->Arg(0)->Arg(1);
 BENCHMARK(BM_span_pattern)->Arg(0)->Arg(1);
 BENCHMARK(BM_span_map_blend)->Arg(0)->Arg(1);
+BENCHMARK(BM_span_pattern_tier)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_span_map_blend_tier)->Arg(0)->Arg(1)->Arg(2);

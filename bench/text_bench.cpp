@@ -64,6 +64,14 @@ void BM_Print2000Glyphs(benchmark::State& state) {
 }
 BENCHMARK(BM_Print2000Glyphs);
 
+// The same at each tier (see BenchKernelTier): glyph cells, ink under a
+// word and under glyphs.
+void BM_Print2000Glyphs_tier(benchmark::State& state) {
+    const BenchKernelTier tier(state.range(0));
+    BM_Print2000Glyphs(state);
+}
+BENCHMARK(BM_Print2000Glyphs_tier)->Arg(0)->Arg(1)->Arg(2);
+
 void BM_Sprites2000Cells(benchmark::State& state) {
     TextScene& s = scene();
     set_sheet_grid(8, 8, 0);

@@ -39,6 +39,21 @@ pairs=(
     "BM_present_screen_into_texture|BM_reference_one_table|"
     "BM_span_plain/1|BM_memset_rows/1|"
     "BM_read_endless_file|BM_read_endless_file_reference|1.5"
+    # Each tier's kernels against the next narrower form's on their case
+    # (argument 0: the widest the processor has, 1: AVX2 at most, 2:
+    # portable): a kernel stays only where it is at least 1.3 times as fast
+    # (ratio 0.77 or less). On a processor without AVX-512, 0 and 1 are the
+    # same kernels and their ratios say nothing.
+    "BM_spr_2000_keyed_8x8_tier/1|BM_spr_2000_keyed_8x8_tier/2|0.77"
+    "BM_sspr_2000_keyed_72x20_tier/1|BM_sspr_2000_keyed_72x20_tier/2|0.77"
+    "BM_sspr_2000_keyed_72x20_tier/0|BM_sspr_2000_keyed_72x20_tier/1|0.77"
+    "BM_span_pattern_tier/1|BM_span_pattern_tier/2|0.77"
+    "BM_span_map_blend_tier/1|BM_span_map_blend_tier/2|0.77"
+    "BM_span_map_blend_tier/0|BM_span_map_blend_tier/1|0.77"
+    "BM_ink_under_bits_2000_20x24_tier/1|BM_ink_under_bits_2000_20x24_tier/2|0.77"
+    "BM_ink_under_bits_2000_20x24_tier/0|BM_ink_under_bits_2000_20x24_tier/1|0.77"
+    "BM_Print2000Glyphs_tier/0|BM_Print2000Glyphs_tier/1|0.77"
+    "BM_convert_indices_480x270_tier/0|BM_convert_indices_480x270_tier/1|0.77"
 )
 
 out="$(mktemp -d)"

@@ -1,6 +1,8 @@
-// The whole-row loops of span drawing and presenting that profit from wide
-// vector registers, each picked once at start-up for the processor it runs
-// on (AVX-512 VBMI, AVX2, or portable loops).
+// The drawing kernels: whole-row loops of spans, byte lookup and presenting,
+// keyed sprite rows, ink under glyph bits and glyph cells. Each call goes
+// through one table (kernel_table.h) of the portable forms and those of
+// the widest tier that pays, chosen at start-up for the processor (AVX-512
+// with VBMI, AVX2, or portable), under the cap ZELTO_KERNELS sets.
 #pragma once
 
 #include <array>
@@ -38,12 +40,6 @@ extern const std::array<uint64_t, 256> bit_byte_masks;
 void ink_under_bits(uint8_t* p, size_t stride, int32_t n, int32_t rows, const uint8_t* bits, uint32_t first,
                     uint32_t bits_per_row, uint8_t ink, int32_t room);
 
-// The same for a bitmap of at most 64 bits held in one word: row r's bits
-// are bits r × bits_per_row on of bitmap, masked by row_bits (at most 8
-// pixels, bit 0 first). Each row must have 8 bytes of room from p on.
-void ink_under_word(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row, uint32_t row_bits,
-                    uint8_t ink);
-
 // A glyph for ink_under_glyphs: w × h pixels from p (w at most 8), its
 // bitmap in one word, row after row; bits past the first w × h are not
 // used, whatever they hold.
@@ -52,8 +48,9 @@ struct InkGlyph {
     uint64_t bitmap;
     uint32_t w, h;
 };
-// ink_under_word for each glyph in turn, rows stride bytes apart: a run of
-// printed glyphs in one call.
+// The ink under each glyph in turn, rows stride bytes apart (row r of a
+// glyph takes bits r × w to r × w + w − 1 of its bitmap): a run of printed
+// glyphs in one call.
 void ink_under_glyphs(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink);
 
 // Rows of n bytes copied from src to dst, skipping the source bytes equal
@@ -73,11 +70,75 @@ using KeyRows8Fn = void (*)(uint8_t* dst, size_t dst_stride, const uint8_t* src,
                             uint8_t key);
 KeyRows8Fn key_rows8_kernel();
 
+// A byte glyph at most 8 pixels wide placed in a cell 8 pixels wide and up
+// to 16 rows high whose top-left corner is the font's smallest x and y
+// offsets of its small glyphs from the pen and the line: one byte a row,
+// bit 0 the leftmost pixel. pdep of the 8 bytes from offset, shifted right
+// by low_shift, over deposit_low gives rows 0 to 7; of the 8 bytes from
+// offset + high_byte, shifted right by high_shift, over deposit_high, rows
+// 8 to 15. (A glyph whose bits end less than 8 bytes before the font's
+// bits end is read from further back.) Metrics only: the bits themselves
+// are read when printing, since games may poke them. Made by text's
+// glyph_cells.cpp, written by the cell kernel.
+struct GlyphCell {
+    uint64_t deposit_low = 0;
+    uint64_t deposit_high = 0;
+    uint32_t offset = 0;     // where the glyph's bits are read, into the font's region
+    uint8_t low_shift = 0;   // bits of that word before the glyph's
+    uint8_t high_byte = 0;   // where the bits of rows 8 on are read, from offset
+    uint8_t high_shift = 0;  // and how many bits of that word go before them
+    int8_t x_shift = 0;      // x offset − the smallest x offset, where usable
+    int8_t advance = 0;
+    // A glyph that runs draw (see Font in text/fonts.h), within the small
+    // glyphs' bounds, placed at most 56 right of the cell's corner, in a
+    // font whose bits reach 8 bytes.
+    bool usable = false;
+};
+
+// What a run of cells shares: the font's cells, its bits, the target, and
+// the last pen from which every cell's pixels are inside the clip (the
+// line's rows must hold all of the font's cells).
+struct GlyphCellRun {
+    const GlyphCell* cells;
+    const uint8_t* bits;
+    uint8_t* pixels;
+    size_t stride;
+    int64_t top;     // pixels' offset of the cells' top row
+    int32_t min_x;   // the font's smallest x offset
+    uint32_t rows;   // cell_rows
+    int32_t last_pen;
+    uint8_t ink;
+};
+
+// Whether the kernels in use have a cell kernel (only the AVX-512 ones do).
+bool glyph_cells_kernel();
+// Writes the ink of units[i] on, up to end, while each is a usable cell and
+// the pen is at most last_pen, moving the pen past them; returns the index
+// of the first unit not drawn. Only where glyph_cells_kernel().
+size_t ink_glyph_cells(const GlyphCellRun& run, const char16_t* units, size_t i, size_t end, int32_t& pen);
+using GlyphCellsFn = size_t (*)(const GlyphCellRun& run, const char16_t* units, size_t i, size_t end, int32_t& pen);
+
 // Which kernels run: the widest the processor has (the default), none wider
-// than AVX2, or the portable ones everywhere. Tests force each in turn, so
-// a fault in one cannot hide on machines that have a wider one.
+// than AVX2, or the portable ones everywhere, never wider than the cap
+// ZELTO_KERNELS sets. Tests force each in turn, so a fault in one cannot
+// hide on machines that have a wider one.
 enum class RowKernelLimit { widest, avx2, portable };
 void limit_row_kernels(RowKernelLimit limit);
-// Whether the AVX-512 kernels are the ones in use: callers with loops of
-// their own for those processors pick them on it, under the same limit.
-bool avx512_row_kernels();
+// "portable", "avx2" or "avx512": the tier of the kernels in use.
+const char* row_kernel_tier();
+
+// Caps the tier for the rest of the run from the value of ZELTO_KERNELS
+// ("portable", "avx2" or "avx512"; null or empty: no cap, the widest the
+// processor has). An unknown value or a tier the processor lacks is warned
+// about and ignored.
+void cap_row_kernels(const char* value);
+// cap_row_kernels with the environment's ZELTO_KERNELS, read the first time
+// only (graphics start-up calls it).
+void cap_row_kernels_from_environment();
+
+namespace row_kernels_detail {
+extern uint64_t version;  // read through row_kernels_version() only
+}
+// Moves on every time the kernels in use change: whatever keeps a kernel
+// keeps the version it took it under and takes it again when that moved.
+inline uint64_t row_kernels_version() { return row_kernels_detail::version; }

@@ -1,6 +1,8 @@
 // The sprite ink tables and the row routines.
 #include "graphics/sprite_ink.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "graphics/draw_state.h"
@@ -19,32 +21,10 @@ InkCache cache;
 
 const SpriteInk& current_ink(const DrawState& s) {
     if (cache.built && cache.version == s.ink_version) return cache.ink;
-    SpriteInk& ink = cache.ink;
-    ink.patterned = false;
-    ink.identity = true;
-    int skipped = 0, other = 0;
-    for (int c = 0; c < 256; ++c) {
-        const uint32_t e = s.sprite_fill[c];
-        const uint8_t c1 = uint8_t(e), c2 = uint8_t(e >> 8);
-        // Transparency is tested on the colour the table gives, before the map.
-        ink.ink1[c] = s.transparent[c1] ? ink_skip : s.palette_map[c1];
-        ink.ink2[c] = s.transparent[c2] ? ink_skip : s.palette_map[c2];
-        ink.pattern[c] = uint16_t(e >> 16);
-        if (ink.pattern[c]) ink.patterned = true;
-        if (ink.ink1[c] == c) continue;
-        ink.identity = false;
-        if (ink.ink1[c] == ink_skip) {
-            ink.single_key = int16_t(c);
-            ++skipped;
-        } else {
-            ++other;
-        }
-    }
-    if (ink.patterned) ink.identity = false;
-    if (ink.patterned || skipped != 1 || other != 0) ink.single_key = -1;
+    work_out_sprite_ink(s, cache.ink);
     cache.version = s.ink_version;
     cache.built = true;
-    return ink;
+    return cache.ink;
 }
 
 // Byte i of a row: source index src[i] (or src[-i] mirrored) at (tx + i, ty).
@@ -99,14 +79,38 @@ void rows_of(const SpriteBlit& b, uint8_t* dst, const uint8_t* src, int64_t n, i
 
 }  // namespace
 
+void work_out_sprite_ink(const DrawState& s, SpriteInk& ink) {
+    ink.patterned = false;
+    ink.identity = true;
+    int skipped = 0, other = 0;
+    for (int c = 0; c < 256; ++c) {
+        const uint32_t e = s.sprite_fill[c];
+        const uint8_t c1 = uint8_t(e), c2 = uint8_t(e >> 8);
+        // Transparency is tested on the colour the table gives, before the map.
+        ink.ink1[c] = s.transparent[c1] ? ink_skip : s.palette_map[c1];
+        ink.ink2[c] = s.transparent[c2] ? ink_skip : s.palette_map[c2];
+        ink.pattern[c] = uint16_t(e >> 16);
+        if (ink.pattern[c]) ink.patterned = true;
+        if (ink.ink1[c] == c) continue;
+        ink.identity = false;
+        if (ink.ink1[c] == ink_skip) {
+            ink.single_key = int16_t(c);
+            ++skipped;
+        } else {
+            ++other;
+        }
+    }
+    if (ink.patterned) ink.identity = false;
+    if (ink.patterned || skipped != 1 || other != 0) ink.single_key = -1;
+}
+
 namespace sprite_blit_detail {
 Built built;
 }
 
-const SpriteBlit& build_sprite_blit() {
-    const DrawState& s = *current_state();
+SpriteBlit make_sprite_blit(const DrawState& s, const SpriteInk& ink) {
     SpriteBlit b;
-    b.ink = &current_ink(s);
+    b.ink = &ink;
     b.blend = s.blend_changes ? s.blend_table : nullptr;
     b.target = surface_pixels(s.target);
     b.target_width = s.target->width;
@@ -133,11 +137,37 @@ const SpriteBlit& build_sprite_blit() {
         b.rows = rows_of<keyed_row<false>>;
         b.rows_mirrored = rows_of<keyed_row<true>>;
     }
+    return b;
+}
+
+const SpriteBlit& build_sprite_blit() {
+    const DrawState& s = *current_state();
     sprite_blit_detail::Built& built = sprite_blit_detail::built;
+    built.blit = make_sprite_blit(s, current_ink(s));
     built.valid = true;
     built.ink_version = s.ink_version;
-    built.blend = b.blend;
-    built.apart = apart;
-    built.blit = b;
+    built.kernels_version = row_kernels_version();
+    built.blend = built.blit.blend;
+    built.apart = s.spritesheet != s.target;
     return built.blit;
+}
+
+void check_sprite_blit(const SpriteBlit& b) {
+    const DrawState& s = *current_state();
+    static SpriteInk ink;
+    work_out_sprite_ink(s, ink);
+    const SpriteBlit fresh = make_sprite_blit(s, ink);
+    const bool same_ink = std::memcmp(b.ink->ink1, ink.ink1, sizeof ink.ink1) == 0 &&
+                          std::memcmp(b.ink->ink2, ink.ink2, sizeof ink.ink2) == 0 &&
+                          std::memcmp(b.ink->pattern, ink.pattern, sizeof ink.pattern) == 0 &&
+                          b.ink->patterned == ink.patterned && b.ink->identity == ink.identity &&
+                          b.ink->single_key == ink.single_key;
+    const bool same_routines = b.blend == fresh.blend && b.rows == fresh.rows &&
+                               b.rows_mirrored == fresh.rows_mirrored && b.key_rows == fresh.key_rows &&
+                               b.key_rows_mirrored == fresh.key_rows_mirrored && b.key_rows8 == fresh.key_rows8 &&
+                               b.key == fresh.key && b.keyed == fresh.keyed;
+    if (!same_ink || !same_routines) {
+        std::fputs("sprite blit out of date: an ink setter skipped note_ink_change, or the kernels changed\n", stderr);
+        std::abort();
+    }
 }

@@ -18,10 +18,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "graphics/draw_state.h"
 #include "graphics/row_kernels.h"
 #include "graphics/surfaces.h"
@@ -51,8 +47,8 @@ struct SpriteBlit {
     int64_t target_width;
     const uint8_t* sheet;
     int64_t sheet_width;
-    SpriteRowsFn rows;           // reads the source forwards
-    SpriteRowsFn rows_mirrored;  // reads the source backwards
+    SpriteRowsFn rows = nullptr;           // reads the source forwards
+    SpriteRowsFn rows_mirrored = nullptr;  // reads the source backwards
     // Set instead of the two above while every index is drawn as itself
     // but at most one, the key (skipped where keyed): the row kernel is
     // called straight away.
@@ -65,13 +61,20 @@ struct SpriteBlit {
 
 
 
+// The ink tables for the state s, worked out afresh.
+void work_out_sprite_ink(const DrawState& s, SpriteInk& ink);
+// The blit for the state s and the ink tables given, worked out afresh from
+// the kernels in use; nothing is kept.
+SpriteBlit make_sprite_blit(const DrawState& s, const SpriteInk& ink);
+
 // The routines and tables of the last blit built, and what they were
-// built from: a draw with the same ink version, blend table and sheet-is-
-// target relation takes them without looking at the ink again.
+// built from: a draw with the same ink version, blend table, sheet-is-
+// target relation and kernels takes them without looking at the ink again.
 namespace sprite_blit_detail {
 struct Built {
     bool valid = false;
     uint64_t ink_version = 0;
+    uint64_t kernels_version = 0;
     const uint8_t* blend = nullptr;
     bool apart = false;
     SpriteBlit blit{};
@@ -81,13 +84,18 @@ extern Built built;
 
 // Builds the blit for the current state into built and returns it.
 const SpriteBlit& build_sprite_blit();
+// Aborts when the blit b kept for the current state differs from one worked
+// out afresh: a setter that skipped note_ink_change, or kernels changed
+// under it.
+void check_sprite_blit(const SpriteBlit& b);
 
 // The blit of the last draw while its routines still fit the state s
-// (same ink version, blend table and sheet-is-target relation), else null.
+// (same ink version, blend table, sheet-is-target relation and kernels),
+// else null.
 // Its addresses are those of the last draw: a caller takes them afresh.
 __attribute__((always_inline)) inline SpriteBlit* fitting_sprite_blit(const DrawState& s) {
     sprite_blit_detail::Built& built = sprite_blit_detail::built;
-    if (!built.valid || built.ink_version != s.ink_version ||
+    if (!built.valid || built.ink_version != s.ink_version || built.kernels_version != row_kernels_version() ||
         built.blend != (s.blend_changes ? s.blend_table : nullptr) || built.apart != (s.spritesheet != s.target))
         return nullptr;
     return &built.blit;
@@ -102,6 +110,9 @@ __attribute__((always_inline)) inline const SpriteBlit& begin_sprite_blit() {
     const DrawState& s = *current_state();
     SpriteBlit* b = fitting_sprite_blit(s);
     if (!b) return build_sprite_blit();
+#ifdef ZELTO_CHECKED_CACHES
+    check_sprite_blit(*b);
+#endif
     // Chunks move when they grow: the addresses are taken afresh.
     b->target = surface_pixels(s.target);
     b->target_width = s.target->width;
@@ -109,42 +120,6 @@ __attribute__((always_inline)) inline const SpriteBlit& begin_sprite_blit() {
     b->sheet_width = s.spritesheet->width;
     return *b;
 }
-
-#if defined(__SSE2__)
-// Keyed rows 8 to 16 pixels wide, read forwards, the commonest sprites:
-// compared and blended here, without the row kernel's call. SSE2 is part
-// of every x86-64 processor, so no choice is needed. Each row is two
-// 8-byte words, the second ending at the row's end; its destination is
-// read before the first is written, as key_rows does.
-inline void key_narrow_rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
-                            int32_t rows, uint8_t key) {
-    const __m128i keys = _mm_set1_epi8(char(key));
-    const int32_t last = n - 8;
-    if (last == 0) {
-        for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
-            const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-            const __m128i d0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
-            const __m128i k0 = _mm_cmpeq_epi8(s0, keys);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst),
-                             _mm_or_si128(_mm_and_si128(k0, d0), _mm_andnot_si128(k0, s0)));
-        }
-        return;
-    }
-    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
-        const __m128i d1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + last));
-        const __m128i s0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-        const __m128i d0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
-        const __m128i k0 = _mm_cmpeq_epi8(s0, keys);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_and_si128(k0, d0), _mm_andnot_si128(k0, s0)));
-        {
-            const __m128i s1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + last));
-            const __m128i k1 = _mm_cmpeq_epi8(s1, keys);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + last),
-                             _mm_or_si128(_mm_and_si128(k1, d1), _mm_andnot_si128(k1, s1)));
-        }
-    }
-}
-#endif
 
 // The block of n × rows target pixels from (dx, dy), with target pixel
 // (dx, dy) taken from source pixel (sx, sy). The source is read leftwards
@@ -159,12 +134,6 @@ __attribute__((always_inline)) inline void blit_sprite_block(const SpriteBlit& b
             b.key_rows8(dst, size_t(b.target_width), src, src_stride, int32_t(rows), b.key);
             return;
         }
-#if defined(__SSE2__)
-        if (b.keyed && !flip_x && n >= 8 && n <= 16) {
-            key_narrow_rows(dst, size_t(b.target_width), src, src_stride, int32_t(n), int32_t(rows), b.key);
-            return;
-        }
-#endif
         (flip_x ? b.key_rows_mirrored : b.key_rows)(dst, size_t(b.target_width), src, src_stride, int32_t(n),
                                                     int32_t(rows), b.key);
         return;

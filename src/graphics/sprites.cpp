@@ -10,6 +10,7 @@
 
 #include "core/log.h"
 #include "graphics/draw_state.h"
+#include "graphics/row_kernels.h"
 #include "graphics/sprite_grid.h"
 #include "graphics/sprite_ink.h"
 #include "graphics/surfaces.h"
@@ -176,9 +177,11 @@ namespace {
 // the row kernel. Only a power-of-two grid of 8 × 8 cells whose columns all
 // lie inside the sheet, an ink the row kernel draws (one keyed index or
 // none, sheet apart from target) and a clip of at least 8 × 8 pixels place
-// cells; otherwise count stays 0 and every spr takes the full path.
+// cells; otherwise count stays 0 and every spr takes the full path. It holds
+// a kernel, so it is also worked out again when the kernels change.
 struct CellPlacement {
     uint64_t generation = 0;  // 0: never worked out
+    uint64_t kernels_version = 0;
     uint32_t count = 0;       // cells 0 to count - 1 lie wholly inside the sheet
     uint32_t column_mask = 0;
     uint32_t row_shift = 0;
@@ -201,7 +204,9 @@ struct CellPlacement {
 
 CellPlacement cell_placement;
 
-CellPlacement work_out_cell_placement(const DrawState& s) {
+// fresh: the blit worked out afresh too, not taken from the one kept, so
+// that a check of the placement does not lean on another cache.
+CellPlacement work_out_cell_placement(const DrawState& s, bool fresh) {
     CellPlacement c;
     const Surface* sheet = s.spritesheet;
     const SpriteGrid& grid = s.sprite_grid;
@@ -212,7 +217,9 @@ CellPlacement work_out_cell_placement(const DrawState& s) {
                         int64_t(columns) * 8 + grid.x_offset <= sheet->width &&
                         int64_t(grid.y_offset) + 8 <= sheet->height && x_span >= 0 && y_span >= 0;
     if (placed) {
-        const SpriteBlit& b = begin_sprite_blit();
+        static SpriteInk fresh_ink;
+        if (fresh) work_out_sprite_ink(s, fresh_ink);
+        const SpriteBlit b = fresh ? make_sprite_blit(s, fresh_ink) : begin_sprite_blit();
         if (b.key_rows) {
             const uint64_t whole_rows = uint64_t(sheet->height - grid.y_offset) / 8;
             c.count = uint32_t(std::min<uint64_t>(uint32_t(grid.count), whole_rows * columns));
@@ -235,6 +242,7 @@ CellPlacement work_out_cell_placement(const DrawState& s) {
     }
     // Last: building the blit may have moved the generation on.
     c.generation = draw_generation();
+    c.kernels_version = row_kernels_version();
     return c;
 }
 
@@ -243,14 +251,17 @@ CellPlacement work_out_cell_placement(const DrawState& s) {
 // the last call (a jump, no frame).
 __attribute__((always_inline)) inline bool draw_placed_cell(uint32_t n, int32_t x, int32_t y) {
     const CellPlacement& c = cell_placement;
-    if (c.generation != draw_generation() || n >= c.count) return false;
+    if (c.generation != draw_generation() || c.kernels_version != row_kernels_version() || n >= c.count)
+        return false;
     const int64_t fx = int64_t(x) - c.x0, fy = int64_t(y) - c.y0;
     if (uint64_t(fx) > c.x_span || uint64_t(fy) > c.y_span) return false;
 #ifdef ZELTO_CHECKED_CACHES
     // A writer that forgot note_draw_change would leave the placement
     // stale, and the kernel writing outside the clip or the target.
-    if (!(c == work_out_cell_placement(*current_state()))) {
-        std::fputs("sprite cell placement out of date: a draw-state writer skipped note_draw_change\n", stderr);
+    if (!(c == work_out_cell_placement(*current_state(), true))) {
+        std::fputs("sprite cell placement out of date: a draw-state writer skipped note_draw_change, or the "
+                   "kernels changed\n",
+                   stderr);
         std::abort();
     }
 #endif
@@ -273,14 +284,20 @@ __attribute__((noinline)) void draw_unplaced_cell(uint32_t n, int32_t x, int32_t
         log_warning(no_sheet);
         return;
     }
-    if (cell_placement.generation != draw_generation()) {
-        cell_placement = work_out_cell_placement(s);
+    if (cell_placement.generation != draw_generation() || cell_placement.kernels_version != row_kernels_version()) {
+        cell_placement = work_out_cell_placement(s, false);
         if (draw_placed_cell(n, x, y)) return;
     }
     draw_cells<false, false>(s, n, x, y, s.sprite_grid.cell_width, s.sprite_grid.cell_height);
 }
 
 }  // namespace
+
+KeyRows8Fn placed_cell_kernel() {
+    const CellPlacement& c = cell_placement;
+    const bool current = c.generation == draw_generation() && c.kernels_version == row_kernels_version();
+    return current && c.count ? c.rows8 : nullptr;
+}
 
 void draw_sprite(uint32_t n, int32_t x, int32_t y) {
     if (!draw_placed_cell(n, x, y)) draw_unplaced_cell(n, x, y);

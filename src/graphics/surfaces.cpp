@@ -13,6 +13,7 @@
 #include "graphics/hooks.h"
 #include "graphics/palettes.h"
 #include "graphics/pixels.h"
+#include "graphics/row_kernels.h"
 
 namespace {
 
@@ -238,6 +239,7 @@ void get_target_size(int32_t* width, int32_t* height) {
 
 void gfx_init() {
     if (gfx_initialized) return;
+    cap_row_kernels_from_environment();
     registry.clear();
     set_palette(default_palette, 34);
 

@@ -22,6 +22,8 @@
 
 #include "core/memory_chunks.h"
 
+#include "graphics/row_kernels.h"
+
 struct Glyph {
     uint8_t w = 0;
     uint8_t h = 0;
@@ -41,30 +43,12 @@ struct SmallGlyphBounds {
     bool forward = true;                                // no advance below zero
 };
 
-// A byte glyph at most 8 pixels wide placed in a cell 8 pixels wide and up
-// to 16 rows high whose top-left corner is the font's smallest x and y
-// offsets of its small glyphs from the pen and the line: one byte a row,
-// bit 0 the leftmost pixel. pdep of the 8 bytes from offset, shifted right
-// by low_shift, over deposit_low gives rows 0 to 7; of the 8 bytes from
-// offset + high_byte, shifted right by high_shift, over deposit_high, rows
-// 8 to 15. (A glyph whose bits end less than 8 bytes before bits_end is
-// read from further back.) Metrics only: the bits themselves are read when
-// printing, since games may poke them.
-struct GlyphCell {
-    uint64_t deposit_low = 0;
-    uint64_t deposit_high = 0;
-    uint32_t offset = 0;     // where the glyph's bits are read, into the font's region
-    uint8_t low_shift = 0;   // bits of that word before the glyph's
-    uint8_t high_byte = 0;   // where the bits of rows 8 on are read, from offset
-    uint8_t high_shift = 0;  // and how many bits of that word go before them
-    int8_t x_shift = 0;      // x offset − the smallest x offset, where usable
-    int8_t advance = 0;
-    // A glyph that runs draw (see Font), within the small glyphs' bounds,
-    // placed at most 56 right of the cell's corner, in a font whose bits
-    // reach 8 bytes.
-    bool usable = false;
-};
-
+// A font's metrics (every glyph's size, offsets, advance and place among
+// the bits) never change once it is loaded: only the bits can be poked. The
+// tables below that are worked out from them (small_byte_glyph,
+// small_bounds, bits_end, and the print tables run_glyph, run_cells and
+// cell_rows, which glyph_cells.cpp alone writes) hold for as long as the
+// font does, the print tables until the print symbols change.
 struct Font {
     std::string name;
     uint8_t space_width = 0;  // advance of space, tab and characters without glyph

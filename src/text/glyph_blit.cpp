@@ -2,13 +2,13 @@
 //
 // A glyph is clipped once: the visible rows and columns of its bitmap are
 // worked out before any bit is read, so no pixel is tested against the clip.
-// The plain case (no fill pattern bits, no blend table, no background) takes
-// each row's bits as a mask and writes the ink under it a word or vector at
-// a time (ink_under_word, ink_under_bits); the general one applies pattern,
-// two colours, blend and background per pixel as the pixel writers do.
-// Printing draws runs of plain glyphs together: with the AVX-512 kernels
-// those wholly inside the clip go by cells (glyph_cells.cpp), the others
-// are gathered for ink_under_glyphs.
+// A glyph in plain ink (no fill pattern bits, no blend table, no
+// background) reaches the target one of three ways: in a run, by cells
+// where the kernels have a cell kernel and the glyph is wholly inside the
+// clip (glyph_cells.cpp), else gathered with its neighbours for
+// ink_under_glyphs; on its own, its visible rows through ink_under_bits.
+// Any other ink takes the general way, which applies pattern, two colours,
+// blend and background per pixel as the pixel writers do.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -34,6 +34,12 @@ struct GlyphBlit {
     int32_t stride;
 };
 
+// Whether glyph pixels take the ink colour alone: no fill pattern bits, no
+// blend table, no background around them.
+inline bool plain_ink(const DrawState& s, const PrintEffectState& effects) {
+    return s.fill_pattern == 0 && !s.blend_changes && !effects.bg_on;
+}
+
 inline bool bit_at(const uint8_t* bits, uint32_t index) { return (bits[index >> 3] >> (index & 7)) & 1; }
 
 // The glyph's first bytes (at most 8) as one word, byte 0 lowest; bytes
@@ -54,33 +60,26 @@ inline uint64_t bitmap_word(const uint8_t* bits, uint32_t bytes) {
     return uint64_t(bits[0]) | uint64_t(bits[middle]) << (8 * middle) | uint64_t(bits[last]) << (8 * last);
 }
 
-// Otherwise the bytes of the visible bits are copied out with 8 zero bytes
-// after them, so the row kernel may read whole words past the last bit
-// used without reading past the font's region.
-__attribute__((noinline)) void blit_wide(const GlyphBlit& b, uint8_t ink) {
+// The visible bits under the ink, a row at a time. The row kernel may read
+// whole words past the last bit used: where 8 bytes past the visible bits
+// still lie among the font's bits (readable: the bytes from the glyph's
+// first to their end), they are read in place; otherwise they are copied
+// out with 8 zero bytes after them, so nothing past the font's region is
+// read.
+void blit_plain(const GlyphBlit& b, uint32_t readable, uint8_t ink) {
     const uint32_t first = uint32_t(b.r0) * b.w + uint32_t(b.c0);
     const uint32_t end = uint32_t(b.r1 - 1) * b.w + uint32_t(b.c1);
+    const int32_t x = b.gx + b.c0;
+    uint8_t* const p = b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x;
+    if ((end + 7) / 8 + 8 <= readable) {
+        ink_under_bits(p, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0, b.bits, first, b.w, ink, b.stride - x);
+        return;
+    }
     const uint32_t from = first >> 3, bytes = ((end + 7) >> 3) - from;
     uint8_t padded[(255 * 255 + 7) / 8 + 8];
     std::memcpy(padded, b.bits + from, bytes);
     std::memset(padded + bytes, 0, 8);
-    const int32_t x = b.gx + b.c0;
-    ink_under_bits(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0,
-                   padded, first - from * 8, b.w, ink, b.stride - x);
-}
-
-// A bitmap of at most 64 bits (every glyph of the small fonts) is read
-// whole into one word; each row's bits are then a shift of it, and a row
-// of at most 8 pixels one masked write.
-inline void blit_plain(const GlyphBlit& b, uint32_t glyph_bytes, uint8_t ink) {
-    const int32_t n = b.c1 - b.c0, x = b.gx + b.c0;
-    if (glyph_bytes <= 8 && n <= 8 && x + 8 <= b.stride) {
-        ink_under_word(b.pixels + size_t(b.gy + b.r0) * size_t(b.stride) + x, size_t(b.stride), b.r1 - b.r0,
-                   bitmap_word(b.bits, glyph_bytes) >> (uint32_t(b.r0) * b.w + uint32_t(b.c0)), b.w, (1u << n) - 1,
-                   ink);
-        return;
-    }
-    blit_wide(b, ink);
+    ink_under_bits(p, size_t(b.stride), b.c1 - b.c0, b.r1 - b.r0, padded, first - from * 8, b.w, ink, b.stride - x);
 }
 
 // Pattern bits pick the second colour (two-colour flag) or skip the pixel;
@@ -142,8 +141,8 @@ void draw_glyph(const Glyph& glyph, const Font& font, int32_t x, int32_t y) {
     b.stride = s.target->width;
     // The plain ink read straight from the state: the general path resolves
     // the whole ink.
-    if (s.fill_pattern == 0 && !s.blend_changes && !effects.bg_on) {
-        blit_plain(b, glyph_byte_count(glyph), s.palette_map[s.color1]);
+    if (plain_ink(s, effects)) {
+        blit_plain(b, font.bits_end - glyph.offset, s.palette_map[s.color1]);
     } else {
         blit_general(b, resolve_span_ink(), effects.bg_on, effects.bg_color1, effects.bg_color2);
     }
@@ -169,96 +168,57 @@ struct RunGeometry {
     int32_t line;
 };
 
-// Whether the unit is drawn within a run: a glyph of the font's byte table
-// that is no blank and no print symbol.
-inline bool run_unit(const Font& font, char16_t unit) {
-    return unit < 256 && font.has_byte_glyph[unit] && unit != '\t' && unit != ' ' &&
-           print_symbol(unit) == PrintEffect::none;
-}
-
-// The font's run_glyph for the print symbols as they are now.
-const uint8_t* run_glyphs(const Font& font) {
-    if (font.run_glyph_changes != print_symbol_detail::changes) {
-        uint8_t drawn[256];
-        for (char16_t unit = 0; unit < 256; ++unit) {
-            drawn[unit] = run_unit(font, unit);
-            font.run_glyph[unit] = font.small_byte_glyph[unit] && drawn[unit];
-        }
-        fill_glyph_cells(font, drawn);
-        font.run_glyph_changes = print_symbol_detail::changes;
-    }
-    return font.run_glyph;
-}
-
 // Whether a unit is a small byte glyph of the font that no print symbol
 // claims.
 inline bool small_unit(const uint8_t* run, char16_t unit) { return unit < 256 && run[unit]; }
 
-inline InkGlyph ink_glyph(const RunGeometry& g, const Glyph& glyph, int32_t gx) {
-    return {g.pixels + size_t(g.line + glyph.y_offset) * g.stride + gx,
-            bitmap_word(g.bits + glyph.offset, glyph_byte_count(glyph)), glyph.w, glyph.h};
-}
-
 // Gathers the small glyphs of the text from i on into the batch, up to its
 // size, while each is wholly inside the clip with a word of room on its
-// right and the pen has not passed the clip. Returns how many; i and the
-// pen move past them. A loop without calls of its own, so the run's
-// geometry stays in registers.
+// right and the pen has not passed the clip. A glyph from a pen between
+// first_pen and last_pen on a line whose rows hold every small glyph of the
+// font (rows_inside) is inside without a test of its own; the others are
+// tested one by one. A bitmap is read as one whole word where that word
+// ends within the font's bits (the row kernels use no bit past a glyph's
+// own), else byte by byte. Returns how many; i and the pen move past them.
+// What the loop reads is held in locals, so that all of it stays in
+// registers.
 template <bool clamped>
 __attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, std::u16string_view text, size_t& i_io,
-                                               int32_t& pen_io, InkGlyph* batch, size_t capacity) {
-    const RunGeometry geometry = g;
-    size_t i = i_io, batched = 0;
-    int32_t pen = pen_io;
-    for (; i < text.size() && pen <= geometry.clip_x1 && batched < capacity; ++i) {
-        if (!small_unit(geometry.run, text[i])) break;
-        const Glyph& glyph = geometry.glyphs[text[i]];
-        const int32_t gx = pen + glyph.x_offset;
-        if (!(gx >= geometry.clip_x0 && gx <= geometry.last_x && glyph.y_offset >= geometry.above &&
-              glyph.y_offset + int32_t(glyph.h) <= geometry.below))
-            break;
-        batch[batched++] = ink_glyph(geometry, glyph, gx);
-        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
-    }
-    i_io = i;
-    pen_io = pen;
-    return batched;
-}
-
-// The same where the line's rows hold every small glyph of the font and the
-// pen is past where one could start left of the clip: with no advance
-// below zero the only test left is the pen's, up to the last pen (within
-// the target) from which none can pass last_x. A bitmap is read as one
-// whole word (the row kernels use no bit past a glyph's own); a glyph
-// whose word would pass the end of the font's bits stops the gathering
-// and takes the usual way. What the loop reads is held in locals, so that
-// all of it stays in registers.
-__attribute__((noinline)) size_t gather_inside(const RunGeometry& g, std::u16string_view text, size_t& i_io,
-                                               int32_t& pen_io, int32_t last_pen, InkGlyph* batch, size_t capacity) {
+                                               int32_t& pen_io, bool rows_inside, int64_t first_pen,
+                                               int32_t last_pen, InkGlyph* batch, size_t capacity) {
     const Glyph* const glyphs = g.glyphs;
     const uint8_t* const bits = g.bits;
     const int64_t last_word = int64_t(g.bits_end) - 8;
     const uint8_t* const run = g.run;
     uint8_t* const pixels = g.pixels;
     const ptrdiff_t stride = ptrdiff_t(g.stride);
-    const int32_t line = g.line;
+    const int32_t line = g.line, clip_x0 = g.clip_x0, clip_x1 = g.clip_x1, last_x = g.last_x;
+    const int32_t above = g.above, below = g.below;
     const char16_t* const units = text.data();
     const size_t end = std::min(text.size(), i_io + capacity);
     size_t i = i_io;
     int32_t pen = pen_io;
     InkGlyph* out = batch;
-    for (; i < end && pen <= last_pen; ++i) {
+    for (; i < end && pen <= clip_x1; ++i) {
         const char16_t unit = units[i];
         if (!small_unit(run, unit)) break;
         const Glyph& glyph = glyphs[unit];
-        if (int64_t(glyph.offset) > last_word) break;
+        const int32_t gx = pen + glyph.x_offset;
+        const bool trusted = rows_inside && pen >= first_pen && pen <= last_pen;
+        if (!trusted && !(gx >= clip_x0 && gx <= last_x && glyph.y_offset >= above &&
+                          glyph.y_offset + int32_t(glyph.h) <= below))
+            break;
         // Field by field, each straight from the record: nothing held over.
         InkGlyph& ink_glyph = *out++;
-        ink_glyph.p = pixels + (line + glyph.y_offset) * stride + (pen + glyph.x_offset);
-        std::memcpy(&ink_glyph.bitmap, bits + glyph.offset, 8);
+        ink_glyph.p = pixels + (line + glyph.y_offset) * stride + gx;
+        if (int64_t(glyph.offset) <= last_word) {
+            std::memcpy(&ink_glyph.bitmap, bits + glyph.offset, 8);
+        } else {
+            ink_glyph.bitmap = bitmap_word(bits + glyph.offset, glyph_byte_count(glyph));
+        }
         ink_glyph.w = glyph.w;
         ink_glyph.h = glyph.h;
-        pen += glyph.advance;
+        pen = clamped ? pen_add(pen, glyph.advance) : pen + glyph.advance;
     }
     i_io = i;
     pen_io = pen;
@@ -273,7 +233,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     RunGeometry geometry;
     geometry.glyphs = font.byte_glyphs;
     geometry.bits = font_bits(&font);
-    geometry.run = run_glyphs(font);
+    geometry.run = run_print_tables(font);
     geometry.bits_end = font.bits_end;
     geometry.pixels = surface_pixels(s.target);
     geometry.stride = size_t(s.target->width);
@@ -294,7 +254,8 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
         bounds.forward && bounds.min_y >= geometry.above && bounds.max_bottom <= geometry.below;
     const int64_t first_pen = int64_t(geometry.clip_x0) - bounds.min_x;
     const int32_t last_pen = int32_t(std::min<int64_t>(int64_t(geometry.last_x) - bounds.max_x, geometry.clip_x1));
-    // With wide vectors, the glyphs between those pens go by cells.
+    // Where the kernels have a cell kernel, the glyphs between those pens go
+    // by cells.
     const bool cells = font.cell_rows > 0 && glyph_cells_available();
     GlyphCellRun cell_run;
     if (cells) {
@@ -321,8 +282,8 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
                 continue;
             }
         }
-        const size_t batched = inside ? gather_inside(geometry, text, i, pen, last_pen, batch, std::size(batch))
-                                      : gather_glyphs<clamped>(geometry, text, i, pen, batch, std::size(batch));
+        const size_t batched = gather_glyphs<clamped>(geometry, text, i, pen, rows_inside, first_pen, last_pen, batch,
+                                                      std::size(batch));
         ink_under_glyphs(batch, batched, geometry.stride, ink);
         // Whatever stopped the gathering, the next one looks again.
         if (batched > 0) continue;
@@ -340,7 +301,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
 size_t draw_plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen, int32_t line, const Font& font) {
     const PrintEffectState& effects = print_effect_state;
     const DrawState& s = *current_state();
-    if (effects.drip >= 0 || effects.bg_on || effects.wave_on || s.fill_pattern != 0 || s.blend_changes) return i;
+    if (effects.drip >= 0 || effects.wave_on || !plain_ink(s, effects)) return i;
     // An advance is at most 128 either way: a pen within ±2^29 moves less
     // than 2^29 over fewer than 2^22 glyphs, and never reaches ±2^30.
     constexpr int32_t safe = int32_t(1) << 29;

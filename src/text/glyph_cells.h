@@ -1,6 +1,7 @@
-// Printing with wide vectors: a run of small glyphs goes into strips of
-// cells (see GlyphCell), each strip's rows gathered in registers as one
-// 64-pixel mask a row and written with one masked store a row.
+// The font's print tables, and printing by cells: a run of small glyphs
+// goes into strips of cells (see GlyphCell), each strip's rows gathered in
+// registers as one 64-pixel mask a row and written with one masked store a
+// row, where the kernels have a cell kernel.
 #pragma once
 
 #include <cstddef>
@@ -9,27 +10,15 @@
 
 #include "text/fonts.h"
 
-// Fills the font's run_cells and cell_rows for the units a run draws as
-// their glyphs (drawn: no blank, tab or print symbol).
-void fill_glyph_cells(const Font& font, const uint8_t* drawn);
+// Whether the unit is drawn within a run: a glyph of the font's byte table
+// that is no blank and no print symbol.
+bool run_unit(const Font& font, char16_t unit);
+// Brings the font's print tables up to date with the print symbols (see
+// Font; this is the one place that writes them) and returns run_glyph.
+const uint8_t* run_print_tables(const Font& font);
 
-// What a run of cells shares: the font's tables, the target, and the last
-// pen from which every cell's pixels are inside the clip (the line's rows
-// must hold all of the font's cells).
-struct GlyphCellRun {
-    const GlyphCell* cells;
-    const uint8_t* bits;
-    uint8_t* pixels;
-    size_t stride;
-    int64_t top;     // pixels' offset of the cells' top row
-    int32_t min_x;   // the font's smallest x offset
-    uint32_t rows;   // cell_rows
-    int32_t last_pen;
-    uint8_t ink;
-};
-
-// Whether ink_glyph_cells can run here: the processor's AVX-512 kernels
-// are in use.
+// Whether ink_glyph_cells can run here: the kernels in use have a cell
+// kernel.
 bool glyph_cells_available();
 // Writes the ink of the text's units from i on while each is a usable cell
 // and the pen is at most last_pen, moving the pen past them; returns the

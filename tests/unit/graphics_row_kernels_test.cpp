@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/row_kernels.h"
+#include "log_capture.h"
 
 namespace {
 
@@ -290,31 +291,8 @@ TEST(RowKernels, KeyRowsOfEightMatchTheModel) {
     }
 }
 
-// Ink under a bitmap held in one word: rows up to 8 pixels wide at every
-// row length of bits, the rows' bits shifted out one after another.
-TEST(RowKernels, InkUnderWordMatchesTheModel) {
-    std::mt19937 rng(17);
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
-        for (int n = 1; n <= 8; ++n)
-            for (uint32_t bits_per_row = uint32_t(n); bits_per_row <= 12; ++bits_per_row) {
-                const int rows = std::min<int>(9, int(64 / bits_per_row));
-                const uint64_t bitmap = uint64_t(rng()) << 32 | rng();
-                const int stride = 8 + int(rng() % 5);
-                std::vector<uint8_t> got = random_bytes(rng, size_t(guard + stride * rows + guard)), want = got;
-                const uint8_t ink = uint8_t(rng());
-                ink_under_word(got.data() + guard, size_t(stride), rows, bitmap, bits_per_row, (1u << n) - 1, ink);
-                for (int r = 0; r < rows; ++r)
-                    for (int i = 0; i < n; ++i)
-                        if ((bitmap >> (uint32_t(r) * bits_per_row + uint32_t(i))) & 1)
-                            want[size_t(guard + r * stride + i)] = ink;
-                ASSERT_EQ(got, want) << n << " pixels, " << bits_per_row << " bits a row, " << form.name;
-            }
-    }
-}
-
-// A run of glyphs in one call: each written like ink_under_word, some
-// overlapping others.
+// A run of glyphs in one call, each of 1 to 8 columns and as many rows as
+// its word holds, some overlapping others.
 TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
     constexpr int stride = 40, rows = 12;
     check_glyph_runs(18, stride, rows, 200, 0xC5, [](std::mt19937& rng, uint8_t* target, std::vector<InkGlyph>& glyphs) {
@@ -324,4 +302,51 @@ TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
             glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), w, h});
         }
     });
+}
+
+// ZELTO_KERNELS caps the tier for the rest of the run, limits included: a
+// known tier the processor has is taken without a word, anything else is
+// warned about and changes nothing.
+TEST(RowKernels, TheCapNamesATierOrIsWarnedAboutAndIgnored) {
+    struct Uncap {
+        ~Uncap() { cap_row_kernels(nullptr); }
+    } uncap;
+    cap_row_kernels(nullptr);
+    const std::string widest = row_kernel_tier();
+    limit_row_kernels(RowKernelLimit::avx2);
+    const std::string avx2 = row_kernel_tier();
+    limit_row_kernels(RowKernelLimit::widest);
+    const bool has_avx512 = widest == "avx512", has_avx2 = avx2 == "avx2";
+    struct Case {
+        const char* value;
+        const char* warning;  // the start of the one line logged, or null
+        std::string tier;     // in use afterwards, limited to nothing
+    };
+    const Case cases[] = {
+        {"portable", nullptr, "portable"},
+        {"avx2", has_avx2 ? nullptr : "ZELTO_KERNELS: this processor has no avx2 kernels",
+         has_avx2 ? "avx2" : widest},
+        {"avx512", has_avx512 ? nullptr : "ZELTO_KERNELS: this processor has no avx512 kernels",
+         has_avx512 ? "avx512" : widest},
+        {"AVX2", "ZELTO_KERNELS: unknown tier 'AVX2' (portable, avx2 or avx512)", widest},
+        {"sse4", "ZELTO_KERNELS: unknown tier 'sse4' (portable, avx2 or avx512)", widest},
+        {"", nullptr, widest},
+    };
+    for (const Case& c : cases) {
+        cap_row_kernels(nullptr);
+        const auto lines = logged([&] { cap_row_kernels(c.value); });
+        if (c.warning) {
+            ASSERT_EQ(lines.size(), 1u) << "'" << c.value << "'";
+            EXPECT_NE(lines[0].find(c.warning), std::string::npos) << lines[0];
+        } else {
+            EXPECT_TRUE(lines.empty()) << "'" << c.value << "': " << (lines.empty() ? "" : lines[0]);
+        }
+        EXPECT_EQ(row_kernel_tier(), c.tier) << "'" << c.value << "'";
+        // Limits stay under the cap: asking for the widest again does not lift it.
+        limit_row_kernels(RowKernelLimit::widest);
+        EXPECT_EQ(row_kernel_tier(), c.tier) << "'" << c.value << "', limited to the widest";
+        limit_row_kernels(RowKernelLimit::portable);
+        EXPECT_EQ(row_kernel_tier(), std::string("portable")) << "'" << c.value << "', limited to portable";
+        limit_row_kernels(RowKernelLimit::widest);
+    }
 }
