@@ -90,7 +90,8 @@ bool accept_request(WorkshopUpload upload, WorkshopItemCallback callback, const 
     // Steam would read both paths only up to a zero byte: the shorter path
     // would be uploaded in place of the one the game named.
     if (!path_reaches_system_whole(upload.preview_path) || !path_reaches_system_whole(upload.content_folder)) {
-        workshop_message = "Cannot process '" + upload.title + "': its preview path or content folder holds a zero byte.";
+        workshop_message =
+            "Cannot process '" + upload.title + "': its preview path or content folder holds a zero byte.";
         if (callback) callback(0);
         return false;
     }

@@ -162,7 +162,8 @@ TEST_F(OnlineGlobalsTest, WorkshopRequestsWithAPathHoldingAZeroByteAreRefused) {
         EXPECT_TRUE(steam->calls.empty()) << steam->calls.front();
         EXPECT_EQ(global_text("heard"), "0 ");
         EXPECT_EQ(global_text("updating"), "false");
-        EXPECT_EQ(global_text("message"), "Cannot process 'Level': its preview path or content folder holds a zero byte.");
+        EXPECT_EQ(global_text("message"),
+                  "Cannot process 'Level': its preview path or content folder holds a zero byte.");
     }
 }
 
