@@ -59,11 +59,11 @@ int l_newsfx(lua_State* L) {
     const int n = arg_count(L);
     if (n >= 2 && lua_type(L, 2) == LUA_TSTRING) {
         const double volume = n >= 3 ? arg_number(L, 3) : 1.0;
-        lua_pushstring(L, watch_load_named_sfx(arg_string(L, 2), arg_string(L, 1), volume).c_str());
+        lua_pushstring(L, watch_load_named_sfx(arg_path(L, 2), arg_string(L, 1), volume).c_str());
         return 1;
     }
     const double volume = n >= 2 ? arg_number(L, 2) : 1.0;
-    lua_pushinteger(L, watch_load_sfx(arg_string(L, 1), volume));
+    lua_pushinteger(L, watch_load_sfx(arg_path(L, 1), volume));
     return 1;
 }
 
@@ -71,10 +71,10 @@ int l_newmus(lua_State* L) {
     const int n = arg_count(L);
     if (n >= 2) {
         const double volume = n >= 3 ? arg_number(L, 3) : 1.0;
-        lua_pushstring(L, watch_load_named_music(arg_string(L, 2), arg_string(L, 1), volume).c_str());
+        lua_pushstring(L, watch_load_named_music(arg_path(L, 2), arg_string(L, 1), volume).c_str());
         return 1;
     }
-    lua_pushinteger(L, watch_load_music(arg_string(L, 1), 1.0));
+    lua_pushinteger(L, watch_load_music(arg_path(L, 1), 1.0));
     return 1;
 }
 

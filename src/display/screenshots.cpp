@@ -161,10 +161,10 @@ void save_srfshot(const std::string& file, int32_t width, int32_t height, bool t
     // A write that failed is not reported as saved.
     const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
     if (const int error = write_whole_file(resolved, bytes)) {
-        log_warning("Couldn't save srfshot at " + resolved + ": " + std::strerror(error));
+        log_warning("Couldn't save srfshot at " + escape_log_text(resolved) + ": " + std::strerror(error));
         return;
     }
-    log_info("Saved srfshot at " + resolved);
+    log_info("Saved srfshot at " + escape_log_text(resolved));
 }
 
 void save_srfshot_scaled(const std::string& file, double scale, bool through_shader) {

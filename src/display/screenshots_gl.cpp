@@ -72,10 +72,10 @@ void write_png(std::string path, const std::vector<uint8_t>& rgba, int32_t width
     // A write that failed is not reported as saved.
     const std::string_view bytes(reinterpret_cast<const char*>(encoded.data()), encoded.size());
     if (const int error = write_whole_file(resolved, bytes)) {
-        log_warning("Couldn't save srfshot at " + resolved + ": " + std::strerror(error));
+        log_warning("Couldn't save srfshot at " + escape_log_text(resolved) + ": " + std::strerror(error));
         return;
     }
-    log_info("Saved srfshot at " + resolved);
+    log_info("Saved srfshot at " + escape_log_text(resolved));
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // srfshot(file, w, h [, through shader])
 int l_srfshot(lua_State* L) {
     const int n = arg_count(L);
-    const std::string file = arg_string(L, 1);
+    const std::string file = arg_path(L, 1);
     if (n <= 1) {
         save_window_srfshot(file);
     } else if (n >= 3 && lua_type(L, 3) == LUA_TNUMBER) {

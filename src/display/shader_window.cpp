@@ -270,13 +270,15 @@ bool set_shader(const std::string& text) {
         watch_register(text, 's', 0, true);
         return load_shader_file(text);
     }
-    std::string source = text;
+    // Told apart whole, so a file name holding a zero byte is no shader file
+    // name; shader code, like any text, ends at its first zero byte.
+    std::string source = text.substr(0, text.find('\0'));
     return set_window_shader(source);
 }
 
 bool load_shader_file(const std::string& path) {
     std::string text = load_text_file(path);
-    if (text.empty()) log_error("Could not load shader '" + path + "'.");
+    if (text.empty()) log_error("Could not load shader '" + escape_log_text(path) + "'.");
     return set_window_shader(text);
 }
 

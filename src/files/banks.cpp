@@ -140,7 +140,9 @@ bool bank_parse(const std::string& name, const std::string& data, int32_t addres
         if (!text.empty()) return parse_bank_text(name, text, address);
         return parse_bank_text(name, read_project_file(data), address);
     }
-    return parse_bank_text(name, data, address);
+    // Told apart whole, so a file name holding a zero byte is no bank file
+    // name; a data string, like any text, ends at its first zero byte.
+    return parse_bank_text(name, data.substr(0, data.find('\0')), address);
 }
 
 void bank_free(std::unique_ptr<Bank> bank) {

@@ -11,6 +11,7 @@
 #include "files/packed_project_format.h"
 #include "files/paths.h"
 #include "platform/read_file.h"
+#include "platform/system_path.h"
 #include "platform/write_file.h"
 
 namespace {
@@ -112,10 +113,12 @@ void log_loaded_project() {
 
 std::string read_project_file(const std::string& name) {
     if (!packed_payload) {
-        log_error("Could not load project file '" + name + "' because no project is loaded at the moment.");
+        log_error("Could not load project file '" + escape_log_text(name) +
+                  "' because no project is loaded at the moment.");
         return "";
     }
     log_info("Loading " + escape_log_text(name));
+    if (!path_reaches_system_whole(name)) return "";
     const auto found = packed_file_registry.find(name);
     if (found == packed_file_registry.end()) return "";
     const PackedFile& file = found->second;
@@ -123,7 +126,7 @@ std::string read_project_file(const std::string& name) {
 }
 
 bool is_packed(const std::string& name, bool* glob) {
-    if (!packed_payload) return false;
+    if (!packed_payload || !path_reaches_system_whole(name)) return false;
     const auto found = packed_file_registry.find(name);
     if (found == packed_file_registry.end()) return false;
     if (glob) *glob = found->second.glob;

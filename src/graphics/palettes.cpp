@@ -67,11 +67,14 @@ uint16_t set_preset_palette(const std::string& name) {
         watch_register(name, 'q', 2, true);
         return palette.size;
     }
-    if (const std::vector<uint32_t>* preset = find_preset_palette(name)) {
+    // Told apart whole, so a file name holding a zero byte is no PNG name; a
+    // preset name, like any text, ends at its first zero byte.
+    const std::string preset_name = name.substr(0, name.find('\0'));
+    if (const std::vector<uint32_t>* preset = find_preset_palette(preset_name)) {
         const std::vector<uint32_t> copy = *preset;
         return set_palette_vector(copy);
     }
-    log_error("'" + name + "' isn't a preset palette.");
+    log_error("'" + escape_log_text(preset_name) + "' isn't a preset palette.");
     return 0;
 }
 
@@ -89,7 +92,7 @@ uint16_t generate_palette_from_png(const std::string& file) {
         error = decode_png_file(path, image);
     }
     if (error) {
-        log_error("Can't load " + shown + " for palette generation: " + png_error_text(error, image));
+        log_error("Can't load " + escape_log_text(shown) + " for palette generation: " + png_error_text(error, image));
         return 0;
     }
     std::vector<uint32_t> colors;

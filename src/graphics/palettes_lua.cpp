@@ -19,7 +19,7 @@ int l_palette(lua_State* L) {
     }
     // Told apart by type, not conversion: a number is no preset name.
     if (lua_type(L, 1) == LUA_TSTRING) {
-        lua_pushinteger(L, set_preset_palette(arg_string(L, 1)));
+        lua_pushinteger(L, set_preset_palette(arg_path(L, 1)));
         return 1;
     }
     if (lua_istable(L, 1)) {

@@ -127,7 +127,9 @@ std::string export_surface_string() {
 std::string new_surface_from_source(const std::string& source, const std::string& name, int32_t address) {
     if (is_png_name(source)) return watched_png_surface(source, name);
     if (!begin_surface_replacement(name)) return "";
-    Surface* surface = surface_from_data_string(source, name, address);
+    // The source is told apart whole, so a file name holding a zero byte is
+    // no PNG name; a data string, like any text, ends at its first zero byte.
+    Surface* surface = surface_from_data_string(source.substr(0, source.find('\0')), name, address);
     if (!surface) return "";
     redirect_forgotten_refs(surface, true);
     return name;

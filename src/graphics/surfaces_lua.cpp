@@ -15,12 +15,12 @@ uint32_t arg_size(lua_State* L, int index) { return uint32_t(arg_trunc64(L, inde
 int l_newsrf(lua_State* L) {
     const int n = arg_count(L);
     if (n == 1) {
-        lua_pushinteger(L, watch_surface_file(arg_string(L, 1)));
+        lua_pushinteger(L, watch_surface_file(arg_path(L, 1)));
         return 1;
     }
     if (n >= 2 && lua_type(L, 2) == LUA_TSTRING) {
         const int32_t address = n >= 3 ? arg_trunc32(L, 3) : -1;
-        lua_pushstring(L, new_surface_from_source(arg_string(L, 2), arg_string(L, 1), address).c_str());
+        lua_pushstring(L, new_surface_from_source(arg_path(L, 2), arg_string(L, 1), address).c_str());
         return 1;
     }
     if (n <= 2) {

@@ -18,6 +18,7 @@
 #include "files/watch.h"
 #include "lua/hooks.h"
 #include "lua/nesting.h"
+#include "platform/system_path.h"
 
 namespace {
 
@@ -539,6 +540,13 @@ bool load_lua_file(lua_State* L, const std::string& path) {
     // Probe only: a missing script is reported once, by Lua's own load
     // error naming the path, not a second time by the search.
     const std::string found = find_file_ext(file, extension, true);
+    // Lua would open the file up to the name's first zero byte: such a name
+    // fails as Lua fails a file it can't open.
+    if (!path_reaches_system_whole(found)) {
+        const std::string message = "cannot open " + escape_log_text(found) + ": " + std::strerror(path_with_nul_error);
+        lua_pushlstring(L, message.data(), message.size());
+        return true;
+    }
     return luaL_loadfilex(L, found.c_str(), "t") != 0;
 }
 

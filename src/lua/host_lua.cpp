@@ -7,7 +7,7 @@
 int l_require(lua_State* L) {
     LuaNesting nesting("require");
     if (!nesting.entered()) return 0;
-    std::string path = arg_string(L, 1);
+    std::string path = arg_path(L, 1);
     const bool once = arg_bool(L, 2);
     const int height = lua_gettop(L);
     require_script(L, path, once);
@@ -47,7 +47,7 @@ int l_watch_me(lua_State*) {
 }
 
 int l_load(lua_State* L) {
-    set_main_script(arg_string(L, 1));
+    set_main_script(arg_path(L, 1));
     return 0;
 }
 

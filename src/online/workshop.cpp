@@ -12,6 +12,7 @@
 #include "files/paths.h"
 #include "online/online_settings.h"
 #include "online/steam.h"
+#include "platform/system_path.h"
 
 namespace {
 
@@ -83,6 +84,14 @@ bool accept_request(WorkshopUpload upload, WorkshopItemCallback callback, const 
     if (!steam_is_initialized()) return false;
     if (workshop_upload) {
         workshop_message = refusal + workshop_upload->title + "' is still uploading.";
+        if (callback) callback(0);
+        return false;
+    }
+    // Steam would read both paths only up to a zero byte: the shorter path
+    // would be uploaded in place of the one the game named.
+    if (!path_reaches_system_whole(upload.preview_path) || !path_reaches_system_whole(upload.content_folder)) {
+        workshop_message =
+            "Cannot process '" + upload.title + "': its preview path or content folder holds a zero byte.";
         if (callback) callback(0);
         return false;
     }

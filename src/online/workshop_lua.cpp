@@ -32,7 +32,7 @@ WorkshopItemCallback keep_new_item_callback(lua_State* L, int index) {
 
 int workshop_action_new(lua_State* L) {
     const WorkshopItemCallback callback = keep_new_item_callback(L, 6);
-    workshop_create_item(arg_string(L, 2), arg_string(L, 3), arg_string(L, 4), arg_string(L, 5), callback);
+    workshop_create_item(arg_string(L, 2), arg_string(L, 3), arg_path(L, 4), arg_path(L, 5), callback);
     return 0;
 }
 
@@ -44,7 +44,7 @@ int workshop_action_update(lua_State* L) {
         return 0;
     }
     const WorkshopItemCallback callback = keep_new_item_callback(L, 7);
-    workshop_update_item(*item_id, arg_string(L, 3), arg_string(L, 4), arg_string(L, 5), arg_string(L, 6), callback);
+    workshop_update_item(*item_id, arg_string(L, 3), arg_string(L, 4), arg_path(L, 5), arg_path(L, 6), callback);
     return 0;
 }
 

@@ -40,26 +40,27 @@ uint16_t arg_colors(lua_State* L, int index) { return uint16_t(arg_floor(L, inde
 // last four characters (compared exactly: ".PNG" is no PNG extension).
 int l_newfnt(lua_State* L) {
     const int n = arg_count(L);
-    const std::string first = arg_string(L, 1);
     if (n <= 2) {
         if (lua_type(L, 2) == LUA_TNUMBER) {
-            lua_pushinteger(L, load_ttf_font_by_path(first, arg_trunc32(L, 2)));
+            lua_pushinteger(L, load_ttf_font_by_path(arg_path(L, 1), arg_trunc32(L, 2)));
         } else {
-            lua_pushstring(L, create_font_from_glyph_table(first, arg_string(L, 2), -1).c_str());
+            lua_pushstring(L, create_font_from_glyph_table(arg_string(L, 1), arg_string(L, 2), -1).c_str());
         }
         return 1;
     }
-    const std::string second = arg_string(L, 2);
+    // Paths are read whole (a font's name and characters are texts).
+    const std::string second = arg_path(L, 2);
     const std::string extension = second.size() >= 4 ? second.substr(second.size() - 4) : "";
     if (n == 3 && extension != ".png" && extension != ".ttf" && extension != ".otf") {
-        lua_pushinteger(L, load_png_font_by_path(first, second, arg_trunc32(L, 3)));
+        lua_pushinteger(L, load_png_font_by_path(arg_path(L, 1), arg_string(L, 2), arg_trunc32(L, 3)));
         return 1;
     }
+    const std::string name = arg_string(L, 1);
     std::string made;
     if (n == 3 && extension != ".png") {
-        made = load_named_ttf_font(first, second, arg_trunc32(L, 3));
+        made = load_named_ttf_font(name, second, arg_trunc32(L, 3));
     } else {
-        made = load_named_png_font(first, second, arg_string(L, 3), n >= 4 ? arg_trunc32(L, 4) : 1);
+        made = load_named_png_font(name, second, arg_string(L, 3), n >= 4 ? arg_trunc32(L, 4) : 1);
     }
     lua_pushstring(L, made.c_str());
     return 1;

@@ -46,6 +46,6 @@ int l_gifstream(lua_State* L) {
 // endgif(file [, scale])
 int l_endgif(lua_State* L) {
     const uint32_t scale = lua_isnoneornil(L, 2) ? 1 : uint32_t(arg_trunc32(L, 2));
-    gif_write(arg_string(L, 1), scale);
+    gif_write(arg_path(L, 1), scale);
     return 0;
 }

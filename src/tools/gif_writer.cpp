@@ -375,8 +375,8 @@ void gif_write(const std::string& path, uint32_t scale) {
         return;
     }
     if (error) {
-        log_warning("Failed to write gif file " + resolved + ": " + std::strerror(error) + ".");
+        log_warning("Failed to write gif file " + escape_log_text(resolved) + ": " + std::strerror(error) + ".");
         return;
     }
-    log_info("Done writing gif file " + resolved + "!");
+    log_info("Done writing gif file " + escape_log_text(resolved) + "!");
 }

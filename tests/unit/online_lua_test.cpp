@@ -138,6 +138,35 @@ TEST_F(OnlineGlobalsTest, AFailingWorkshopCallbackIsReportedAndTheRequestStillEn
     EXPECT_TRUE(crashed);
 }
 
+// Steam would read a path only up to its first zero byte and upload the
+// shorter one: a request naming such a path is refused like a busy one.
+TEST_F(OnlineGlobalsTest, WorkshopRequestsWithAPathHoldingAZeroByteAreRefused) {
+    init_steam(480);
+    const char* requests[] = {
+        "steamws('new', 'Level', 'D', 'p.png\\0x', 'dir', note)",
+        "steamws('new', 'Level', 'D', 'p.png', 'dir\\0x', note)",
+        "steamws('update', '17', 'Level', 'D', 'p.png\\0x', 'dir', note)",
+        "steamws('update', '17', 'Level', 'D', 'p.png', 'dir\\0x', note)",
+    };
+    for (const char* request : requests) {
+        SCOPED_TRACE(request);
+        steam->calls.clear();
+        const std::vector<std::string> lines = logged([&] {
+            run(std::string("heard = ''\n"
+                            "function note(id) heard = heard .. id .. ' ' end\n") +
+                request +
+                "\nupdating = steamws('updating')\n"
+                "message = steamws('error')");
+        });
+        EXPECT_TRUE(lines.empty());
+        EXPECT_TRUE(steam->calls.empty()) << steam->calls.front();
+        EXPECT_EQ(global_text("heard"), "0 ");
+        EXPECT_EQ(global_text("updating"), "false");
+        EXPECT_EQ(global_text("message"),
+                  "Cannot process 'Level': its preview path or content folder holds a zero byte.");
+    }
+}
+
 TEST_F(OnlineGlobalsTest, WorkshopIdsAreReadAsDecimalText) {
     init_steam();
     // A number in exponent form is read up to its first non-digit.

@@ -352,6 +352,37 @@ TEST_F(LoadedProject, MissingFileLoadsNoProjectAndSaysSo) {
     EXPECT_EQ(out, " !! Could not load project '" + path + ".missing': No such file or directory.\n");
 }
 
+// A name holding a zero byte names nothing in the project, as it names
+// nothing on the disk: not the shorter name in front of it, and not a record
+// whose stored name holds the same bytes (a hand-made file may have one).
+TEST_F(LoadedProject, NamesHoldingAZeroByteAreNeverFound) {
+    PackedProjectSource project{"T", "D", "main.lua", {}};
+    project.records = {
+        {"main.lua", "", false},
+        {"real.png", "short", false},
+        {std::string("real.png\0x", 10), "whole", false},
+    };
+    std::string given = write(project);
+    testing::internal::CaptureStdout();
+    load_packed_data(given);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(project_loaded());
+    const std::pair<std::string, std::string> asked[] = {
+        {std::string("real.png\0x", 10), "  . Loading real.png\\x00x\n"},
+        {std::string("real.png\0", 9), "  . Loading real.png\\x00\n"},
+        {std::string("\0", 1), "  . Loading \\x00\n"},
+    };
+    for (const auto& [name, line] : asked) {
+        testing::internal::CaptureStdout();
+        const std::string content = read_project_file(name);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), line);
+        EXPECT_EQ(content, "") << line;
+        bool glob = true;
+        EXPECT_FALSE(is_packed(name, &glob)) << line;
+    }
+    EXPECT_TRUE(is_packed("real.png"));
+}
+
 TEST(ProjectName, ComesFromTheMainScriptPath) {
     const std::pair<const char*, const char*> cases[] = {
         {"scripts/game.lua", "game"}, {"main", "main"}, {"a.b/main", "a"},
