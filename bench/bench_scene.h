@@ -4,6 +4,8 @@
 // settings the drawing reads at their reset values.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include "core/memory_chunks.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
@@ -52,8 +54,13 @@ inline void draw_into_bench_surfaces(const BenchSurfaces& surfaces) {
 // The kernels limited for one benchmark of a tier's case: argument 0 the
 // widest the processor has, 1 AVX2 at most, 2 portable (RowKernelLimit's
 // order), so that scripts/bench_ratios.sh can set each tier against the
-// next narrower one in one process.
+// next narrower one in one process. The label names the tier that ran: on a
+// processor without the wider tier both sides of a pair run the same
+// kernels, which the script then says instead of judging the ratio.
 struct BenchKernelTier {
-    explicit BenchKernelTier(int64_t tier) { limit_row_kernels(RowKernelLimit(tier)); }
+    explicit BenchKernelTier(benchmark::State& state) {
+        limit_row_kernels(RowKernelLimit(state.range(0)));
+        state.SetLabel(row_kernel_tier());
+    }
     ~BenchKernelTier() { limit_row_kernels(RowKernelLimit::widest); }
 };

@@ -25,7 +25,7 @@ std::vector<uint8_t> noise(size_t n) {
 }
 
 void BM_ink_under_bits_2000_20x24_tier(benchmark::State& state) {
-    const BenchKernelTier tier(state.range(0));
+    const BenchKernelTier tier(state);
     std::vector<uint8_t> target(size_t(bench_width) * bench_height);
     // Each glyph's bits row after row, with 8 readable bytes past the last.
     const uint32_t glyph_bits = glyph_w * glyph_h;
@@ -43,7 +43,7 @@ void BM_ink_under_bits_2000_20x24_tier(benchmark::State& state) {
 }
 
 void BM_convert_indices_480x270_tier(benchmark::State& state) {
-    const BenchKernelTier tier(state.range(0));
+    const BenchKernelTier tier(state);
     const std::vector<uint8_t> indices = noise(size_t(bench_width) * bench_height);
     std::vector<uint32_t> out(indices.size());
     uint32_t colours[256];

@@ -272,11 +272,11 @@ void BM_sdl_colour_key_2000_13x11(benchmark::State& state) { keyed_sprites(state
 // (key_rows8) and 72 × 20 rectangles (key_rows: whole vectors of both
 // widths and a tail).
 void BM_spr_2000_keyed_8x8_tier(benchmark::State& state) {
-    const BenchKernelTier tier(state.range(0));
+    const BenchKernelTier tier(state);
     keyed_sprites(state, 8, 8, false);
 }
 void BM_sspr_2000_keyed_72x20_tier(benchmark::State& state) {
-    const BenchKernelTier tier(state.range(0));
+    const BenchKernelTier tier(state);
     keyed_sprites(state, 72, 20, false);
 }
 

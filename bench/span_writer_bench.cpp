@@ -85,14 +85,14 @@ void BM_span_map_blend(benchmark::State& state) {
 // The span kernels at each tier (see BenchKernelTier) over the rectangle at
 // (1, 1): the pattern fill (fill_word_rows) and the blend (lookup_rows).
 void BM_span_pattern_tier(benchmark::State& state) {
-    const BenchKernelTier tier(state.range(0));
+    const BenchKernelTier tier(state);
     Surface* target = bench_target();
     set_fill_pattern(0x5A5A, false);
     run_fill(state, target, 1);
 }
 
 void BM_span_map_blend_tier(benchmark::State& state) {
-    const BenchKernelTier tier(state.range(0));
+    const BenchKernelTier tier(state);
     Surface* target = bench_target();
     set_pal_entry(3, 7, false);
     for (int d = 0; d < 256; ++d) set_blend_entry(7, uint8_t(d), uint8_t(d ^ 7));

@@ -67,7 +67,7 @@ BENCHMARK(BM_Print2000Glyphs);
 // The same at each tier (see BenchKernelTier): glyph cells, ink under a
 // word and under glyphs.
 void BM_Print2000Glyphs_tier(benchmark::State& state) {
-    const BenchKernelTier tier(state.range(0));
+    const BenchKernelTier tier(state);
     BM_Print2000Glyphs(state);
 }
 BENCHMARK(BM_Print2000Glyphs_tier)->Arg(0)->Arg(1)->Arg(2);

@@ -79,6 +79,7 @@ import sys
 
 path, case, reference, goal = sys.argv[1:5]
 runs = {case: {}, reference: {}}
+labels = {case: set(), reference: set()}
 errors = []
 for b in json.load(open(path))["benchmarks"]:
     if b.get("run_type") != "iteration" or b["name"] not in runs:
@@ -87,6 +88,7 @@ for b in json.load(open(path))["benchmarks"]:
         errors.append(b["name"] + ": " + b.get("error_message", ""))
         continue
     runs[b["name"]][b.get("repetition_index", 0)] = b["cpu_time"]
+    labels[b["name"]].add(b.get("label", ""))
 if errors:
     print("bench_ratios: " + "; ".join(sorted(set(errors))), file=sys.stderr)
     sys.exit(1)
@@ -101,7 +103,12 @@ if len(ratios) >= 4:
 else:
     q1, q3 = ratios[0], ratios[-1]
 verdict = ""
-if goal:
+tiers = labels[case] | labels[reference]
+if labels[case] and labels[case] == labels[reference] and "" not in tiers:
+    # Both sides drew with the same tier's kernels: this processor lacks the
+    # wider one, and the ratio says nothing about it.
+    verdict = "same kernels here (" + ", ".join(sorted(tiers)) + ")"
+elif goal:
     verdict = f"<= {goal}" + ("" if median <= float(goal) else "  MISSED")
 print(f"{case:<36} {reference:<40} {median:7.2f} {q1:8.2f} - {q3:6.2f} {verdict}")
 PY
