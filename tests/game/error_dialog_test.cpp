@@ -16,7 +16,7 @@ class ErrorDialogGame : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        if (!xvfb_available()) GTEST_SKIP() << "xvfb-run, xdotool or python3 is not installed";
+        if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
         write_disk_file("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + dir.string() + "/opened.txt\"\n");
         std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
     }

@@ -189,7 +189,7 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
         {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", data_home.string()}};
     settings.insert(settings.end(), env.begin(), env.end());
     // The desktop's display never reaches a game: on the dummy driver SDL
-    // would still show its message boxes there, and xvfb-run sets its own.
+    // would still show its message boxes there; a game on Xvfb gets its own.
     const char* desktop[] = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"};
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
@@ -230,8 +230,6 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
 
 namespace {
 
-constexpr const char* xvfb_run = "/usr/bin/xvfb-run";
-
 // Prints where to click a button of the error dialog, in the window's own
 // coordinates: "x y" of the centre of the button counted from the left, or
 // nothing while the dialog is not drawn yet. SDL draws its X11 message box
@@ -268,11 +266,23 @@ print((left + right) // 2, (rows[0] + rows[-1]) // 2)
 // Every game on an X server runs from this script (its arguments are the
 // runtime's command, $1 the runtime's path unless run() limits it through a
 // shell); a test's driver steps follow it, and it ends by waiting for the
-// game.
-// In the background it answers the error dialog once it shows, by its title
-// ("<project title> has encountered an error"), and notes that it showed.
+// game, then for its X server. In the background it answers the error
+// dialog once it shows, by its title ("<project title> has encountered an
+// error"), and notes that it showed.
+//
+// The X server takes the first free display itself and names it once it is
+// ready (-displayfd): xvfb-run's own search for a free display races with
+// the other tests', and a game that loses the race meets a server of
+// another's, which refuses it.
 constexpr const char* xvfb_driver_sh = R"sh(game_dir="$ZELTO_TEST_GAME_DIR"
 game_log="$game_dir/log.txt"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$game_dir/xvfb_display" 2>"$game_dir/xvfb.log" &
+xvfb=$!
+until [ -s "$game_dir/xvfb_display" ]; do
+  if ! kill -0 $xvfb 2>/dev/null; then echo "driver: Xvfb did not start" >&2; cat "$game_dir/xvfb.log" >&2; exit 125; fi
+  sleep 0.02
+done
+export DISPLAY=":$(head -n 1 "$game_dir/xvfb_display")"
 "$@" &
 game=$!
 game_status=
@@ -330,7 +340,7 @@ answerer=$!
 }  // namespace
 
 bool GameTest::xvfb_available() {
-    return access(xvfb_run, X_OK) == 0 && access("/usr/bin/Xvfb", X_OK) == 0 &&
+    return access("/usr/bin/Xvfb", X_OK) == 0 &&
            access("/usr/bin/xdotool", X_OK) == 0 && access("/usr/bin/python3", X_OK) == 0;
 }
 
@@ -346,11 +356,9 @@ GameRun GameTest::run_on_xvfb(const std::string& driver, double time_limit_secon
     write_disk_file("dialog_button.py", dialog_button_py);
     write_disk_file("driver.sh", std::string(xvfb_driver_sh) + driver +
                                      "\nwait_game\nkill $answerer 2>/dev/null\nwait $answerer\n"
-                                     "exit $game_status\n");
-    fs::remove(dir / "error_dialog_shown");
-    // Parallel tests each search for a free display from a different number.
-    const std::string first_display = std::to_string(100 + getpid() % 5000);
-    command_prefix = {xvfb_run, "-n", first_display, "-a", "/bin/sh", (dir / "driver.sh").string()};
+                                     "kill $xvfb\nwait $xvfb\nexit $game_status\n");
+    for (const char* name : {"error_dialog_shown", "xvfb_display"}) fs::remove(dir / name);
+    command_prefix = {"/bin/sh", (dir / "driver.sh").string()};
     std::vector<std::pair<std::string, std::string>> settings = {
         {"SDL_VIDEODRIVER", "x11"},
         {"LIBGL_ALWAYS_SOFTWARE", "1"},

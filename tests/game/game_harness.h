@@ -57,7 +57,7 @@ protected:
                 const std::vector<std::pair<std::string, std::string>>& env = {},
                 const std::vector<std::string>& args = {});
 
-    // run() on an X server of the game's own (xvfb-run) with SDL's X11
+    // run() on an X server of the game's own (Xvfb) with SDL's X11
     // driver and Mesa's software OpenGL, for games that need an OpenGL
     // window. Tests skip themselves when xvfb_available() is false. Where
     // the error dialog shows, it is answered with error_dialog_answer.
