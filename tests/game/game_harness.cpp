@@ -34,11 +34,23 @@ struct Spawned {
     bool killed = false;
 };
 
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // Runs a program with its standard output (and error) in files, waiting at
-// most the time limit.
+// most the time limit for it to end, or, when it is a game, for its log at
+// `log_path` to end. A game whose log has ended is waiting only for its
+// exit: the sanitizer build's leak check there scans the whole heap
+// (software OpenGL's too) and takes seconds on a busy machine, so it is
+// awaited however long it takes.
 Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                        const std::string& out_path, const std::string& err_path, const std::string& workdir,
-                       double time_limit_seconds, const std::function<bool()>& kill_when = nullptr) {
+                       double time_limit_seconds, const std::function<bool()>& kill_when = nullptr,
+                       const fs::path& log_path = {}) {
     std::vector<std::string> args = arguments, env = environment;
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -83,7 +95,8 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
             result.killed = true;
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (std::chrono::steady_clock::now() > deadline &&
+            (log_path.empty() || !slurp(log_path).ends_with("  . Ending Log.\n"))) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             result.timed_out = true;
@@ -93,13 +106,6 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
     }
     if (!result.timed_out && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     return result;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -215,7 +221,8 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     arguments.insert(arguments.end(), args.begin(), args.end());
     // Run from another folder: the runtime must find its files beside itself.
     const Spawned done =
-        spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds, kill_when);
+        spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds, kill_when,
+                       dir / "log.txt");
     result.exit_status = done.exit_status;
     result.timed_out = done.timed_out;
     result.killed = done.killed;
