@@ -280,10 +280,12 @@ print((left + right) // 2, (rows[0] + rows[-1]) // 2)
 // The X server takes the first free display itself and names it once it is
 // ready (-displayfd): xvfb-run's own search for a free display races with
 // the other tests', and a game that loses the race meets a server of
-// another's, which refuses it.
+// another's, which refuses it. Nor does the server reset when its last
+// client leaves (-noreset): a game that starts SDL again right after closing
+// it would meet the server in the middle of its reset.
 constexpr const char* xvfb_driver_sh = R"sh(game_dir="$ZELTO_TEST_GAME_DIR"
 game_log="$game_dir/log.txt"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$game_dir/xvfb_display" 2>"$game_dir/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$game_dir/xvfb_display" 2>"$game_dir/xvfb.log" &
 xvfb=$!
 until [ -s "$game_dir/xvfb_display" ]; do
   if ! kill -0 $xvfb 2>/dev/null; then echo "driver: Xvfb did not start" >&2; cat "$game_dir/xvfb.log" >&2; exit 125; fi
