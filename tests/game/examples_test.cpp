@@ -125,7 +125,7 @@ TEST_P(ExampleAsPlayShRunsIt, EndsByItselfWell) {
     pack_as_play_sh(examples_dir / name);
     GameRun r;
     if (name == "shader") {
-        if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
         r = run_under_xvfb(60);
     } else {
         r = run(60);
@@ -207,7 +207,7 @@ TEST_F(ExampleGame, BanksAndFilesKeepTheLevelAndTheRunCount) {
 }
 
 TEST_F(ExampleGame, ShaderDarkensEveryOtherRow) {
-    if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     // A window shot goes through the shader, at the window's size.
     pack_example("shader",
                  "local example_draw = _draw\n"
@@ -312,7 +312,7 @@ TEST_F(ExampleGame, InputDrawsTheBallAndLogsTheKeyboardPrompt) {
 // is driven in-process by a unit test (InputExampleTest), since a virtual
 // device exists only inside the process that made it.
 TEST_F(ExampleGame, InputMovesTheBallWhereTheMouseClicks) {
-    if (!xdotool_available()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    if (!xdotool_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     pack_example("input");
     // The window is 480 x 270: screen pixel (50, 20) is at window pixel (150, 60).
     const GameRun r = run_under_xvfb_driven(R"(

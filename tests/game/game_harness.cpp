@@ -34,11 +34,23 @@ struct Spawned {
     bool killed = false;
 };
 
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // Runs a program with its standard output (and error) in files, waiting at
-// most the time limit.
+// most the time limit for it to end, or, when it is a game, for its log at
+// `log_path` to end. A game whose log has ended is waiting only for its
+// exit: the sanitizer build's leak check there scans the whole heap
+// (software OpenGL's too) and takes seconds on a busy machine, so it is
+// awaited however long it takes.
 Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                        const std::string& out_path, const std::string& err_path, const std::string& workdir,
-                       double time_limit_seconds, const std::function<bool()>& kill_when = nullptr) {
+                       double time_limit_seconds, const std::function<bool()>& kill_when = nullptr,
+                       const fs::path& log_path = {}) {
     std::vector<std::string> args = arguments, env = environment;
     std::vector<char*> argv, envp;
     for (std::string& a : args) argv.push_back(a.data());
@@ -83,7 +95,8 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
             result.killed = true;
             break;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
+        if (std::chrono::steady_clock::now() > deadline &&
+            (log_path.empty() || !slurp(log_path).ends_with("  . Ending Log.\n"))) {
             kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             result.timed_out = true;
@@ -93,13 +106,6 @@ Spawned spawn_and_wait(const std::vector<std::string>& arguments, const std::vec
     }
     if (!result.timed_out && WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
     return result;
-}
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -188,11 +194,14 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     std::vector<std::pair<std::string, std::string>> settings = {
         {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}, {"XDG_DATA_HOME", data_home.string()}};
     settings.insert(settings.end(), env.begin(), env.end());
+    // The desktop's display never reaches a game: on the dummy driver SDL
+    // would still show its message boxes there; a game on Xvfb gets its own.
+    const char* desktop[] = {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"};
     std::vector<std::string> environment;
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         const std::string key = entry.substr(0, entry.find('='));
-        bool replaced = false;
+        bool replaced = std::find(std::begin(desktop), std::end(desktop), key) != std::end(desktop);
         for (const auto& setting : settings) replaced = replaced || setting.first == key;
         if (!replaced) environment.push_back(entry);
     }
@@ -212,7 +221,8 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
     arguments.insert(arguments.end(), args.begin(), args.end());
     // Run from another folder: the runtime must find its files beside itself.
     const Spawned done =
-        spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds, kill_when);
+        spawn_and_wait(arguments, environment, (dir / "stdout.txt").string(), "", "/", time_limit_seconds, kill_when,
+                       dir / "log.txt");
     result.exit_status = done.exit_status;
     result.timed_out = done.timed_out;
     result.killed = done.killed;
@@ -226,47 +236,66 @@ GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std
 }
 
 namespace {
-constexpr const char* xvfb_run = "/usr/bin/xvfb-run";
-}
 
-bool GameTest::xvfb_available() { return access(xvfb_run, X_OK) == 0 && access("/usr/bin/Xvfb", X_OK) == 0; }
+// Prints where to click a button of the error dialog, in the window's own
+// coordinates: "x y" of the centre of the button counted from the left, or
+// nothing while the dialog is not drawn yet. SDL draws its X11 message box
+// with buttons side by side, each filled and framed in colours of their
+// own; the columns showing those colours make one run per button whatever
+// the font.
+constexpr const char* dialog_button_py = R"py(import os, subprocess, sys
+from PIL import ImageGrab
+window, wanted = sys.argv[1], int(sys.argv[2])
+shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                       capture_output=True, text=True, check=True).stdout
+geometry = dict(line.split("=", 1) for line in shell.split())
+x, y, w, h = (int(geometry[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+shot = ImageGrab.grab(bbox=(x, y, x + w, y + h), xdisplay=os.environ["DISPLAY"]).convert("RGB")
+button_colours = [(105, 102, 99), (140, 135, 129)]
+def is_button(p):
+    return any(all(abs(a - b) <= 8 for a, b in zip(p, c)) for c in button_colours)
+pixels = shot.load()
+columns = [any(is_button(pixels[i, j]) for j in range(shot.height)) for i in range(shot.width)]
+runs, start = [], None
+for i, on in enumerate(columns + [False]):
+    if on and start is None:
+        start = i
+    elif not on and start is not None:
+        runs.append((start, i - 1))
+        start = None
+if len(runs) != 3:
+    sys.exit(0)
+left, right = runs[wanted]
+rows = [j for j in range(shot.height) if any(is_button(pixels[i, j]) for i in range(left, right + 1))]
+print((left + right) // 2, (rows[0] + rows[-1]) // 2)
+)py";
 
-GameRun GameTest::run_under_xvfb(double time_limit_seconds,
-                                 const std::vector<std::pair<std::string, std::string>>& env,
-                                 const std::vector<std::string>& args) {
-    return run_on_xvfb({}, time_limit_seconds, env, args);
-}
-
-GameRun GameTest::run_on_xvfb(const std::vector<std::string>& launcher, double time_limit_seconds,
-                              const std::vector<std::pair<std::string, std::string>>& env,
-                              const std::vector<std::string>& args) {
-    // Parallel tests each search for a free display from a different number.
-    const std::string first_display = std::to_string(100 + getpid() % 5000);
-    command_prefix = {xvfb_run, "-n", first_display, "-a"};
-    command_prefix.insert(command_prefix.end(), launcher.begin(), launcher.end());
-    std::vector<std::pair<std::string, std::string>> settings = {{"SDL_VIDEODRIVER", "x11"},
-                                                                 {"LIBGL_ALWAYS_SOFTWARE", "1"}};
-#ifdef ZELTO_SANITIZED
-    // llvmpipe's JIT keeps thread-local data in a block the C library takes
-    // from malloc. When that block starts 16 bytes past a page boundary,
-    // this LeakSanitizer mistakes the allocator's chunk header for the C
-    // library's own TLS header, scans from address 0x122c at exit and dies
-    // ("Tracer caught signal 11"). softpipe draws the same without LLVM.
-    settings.emplace_back("GALLIUM_DRIVER", "softpipe");
-#endif
-    settings.insert(settings.end(), env.begin(), env.end());
-    GameRun result = run(time_limit_seconds, settings, args);
-    command_prefix.clear();
-    return result;
-}
-
-bool GameTest::xdotool_available() { return xvfb_available() && access("/usr/bin/xdotool", X_OK) == 0; }
-
-GameRun GameTest::run_under_xvfb_driven(const std::string& driver, double time_limit_seconds,
-                                        const std::vector<std::pair<std::string, std::string>>& env) {
-    const std::string script = R"sh(game_log="$(dirname "$1")/log.txt"
-"$1" &
+// Every game on an X server runs from this script (its arguments are the
+// runtime's command, $1 the runtime's path unless run() limits it through a
+// shell); a test's driver steps follow it, and it ends by waiting for the
+// game, then for its X server. In the background it answers the error
+// dialog once it shows, by its title ("<project title> has encountered an
+// error"), and notes that it showed.
+//
+// The X server takes the first free display itself and names it once it is
+// ready (-displayfd): xvfb-run's own search for a free display races with
+// the other tests', and a game that loses the race meets a server of
+// another's, which refuses it. Nor does the server reset when its last
+// client leaves (-noreset): a game that starts SDL again right after closing
+// it would meet the server in the middle of its reset.
+constexpr const char* xvfb_driver_sh = R"sh(game_dir="$ZELTO_TEST_GAME_DIR"
+game_log="$game_dir/log.txt"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$game_dir/xvfb_display" 2>"$game_dir/xvfb.log" &
+xvfb=$!
+until [ -s "$game_dir/xvfb_display" ]; do
+  if ! kill -0 $xvfb 2>/dev/null; then echo "driver: Xvfb did not start" >&2; cat "$game_dir/xvfb.log" >&2; exit 125; fi
+  sleep 0.02
+done
+export DISPLAY=":$(head -n 1 "$game_dir/xvfb_display")"
+"$@" &
 game=$!
+game_status=
+wait_game() { [ -n "$game_status" ] || { wait $game; game_status=$?; }; }
 wait_log() {
   tries=0
   until grep -qF -- "$1" "$game_log" 2>/dev/null; do
@@ -283,9 +312,89 @@ find_window() {
     sleep 0.05
   done
 }
-)sh" + driver + "\nwait $game\n";
-    write_disk_file("driver.sh", script);
-    return run_on_xvfb({"/bin/sh", (dir / "driver.sh").string()}, time_limit_seconds, env, {});
+# xdotool's search by name misses the dialog (its title is typed "UTF-8"),
+# though getwindowname reads it.
+find_error_dialog() {
+  for w in $(xdotool search --classname '' 2>/dev/null); do
+    case "$(xdotool getwindowname "$w" 2>/dev/null)" in
+      *" has encountered an error") dialog=$w; return 0 ;;
+    esac
+  done
+  return 1
+}
+# Waits as long as the game runs: a dialog that never shows is no failure.
+# The dialog opens centred on the game's window, partly off the screen: it
+# is first moved into view.
+answer_error_dialog() {
+  until find_error_dialog; do
+    kill -0 $game 2>/dev/null || return 0
+    sleep 0.05
+  done
+  xdotool windowmove "$dialog" 0 0
+  until spot=$(/usr/bin/python3 "$game_dir/dialog_button.py" "$dialog" 0 2>/dev/null) && [ -n "$spot" ]; do
+    kill -0 $game 2>/dev/null || return 0
+    sleep 0.05
+  done
+  : > "$game_dir/error_dialog_shown"
+  case $1 in
+    terminate_click) xdotool mousemove --window "$dialog" $spot click 1 ;;
+    copy_and_open_key) xdotool windowfocus "$dialog" key Return ;;
+    open_folder_key) xdotool windowfocus "$dialog" key Escape ;;
+  esac
+}
+answer_error_dialog "$ZELTO_TEST_DIALOG_ANSWER" &
+answerer=$!
+)sh";
+
+}  // namespace
+
+bool GameTest::xvfb_available() {
+    return access("/usr/bin/Xvfb", X_OK) == 0 &&
+           access("/usr/bin/xdotool", X_OK) == 0 && access("/usr/bin/python3", X_OK) == 0;
+}
+
+GameRun GameTest::run_under_xvfb(double time_limit_seconds,
+                                 const std::vector<std::pair<std::string, std::string>>& env,
+                                 const std::vector<std::string>& args) {
+    return run_on_xvfb("", time_limit_seconds, env, args);
+}
+
+GameRun GameTest::run_on_xvfb(const std::string& driver, double time_limit_seconds,
+                              const std::vector<std::pair<std::string, std::string>>& env,
+                              const std::vector<std::string>& args) {
+    write_disk_file("dialog_button.py", dialog_button_py);
+    write_disk_file("driver.sh", std::string(xvfb_driver_sh) + driver +
+                                     "\nwait_game\nkill $answerer 2>/dev/null\nwait $answerer\n"
+                                     "kill $xvfb\nwait $xvfb\nexit $game_status\n");
+    for (const char* name : {"error_dialog_shown", "xvfb_display"}) fs::remove(dir / name);
+    command_prefix = {"/bin/sh", (dir / "driver.sh").string()};
+    std::vector<std::pair<std::string, std::string>> settings = {
+        {"SDL_VIDEODRIVER", "x11"},
+        {"LIBGL_ALWAYS_SOFTWARE", "1"},
+        {"ZELTO_TEST_GAME_DIR", dir.string()},
+        {"ZELTO_TEST_DIALOG_ANSWER", error_dialog_answer == ErrorDialogAnswer::terminate_click     ? "terminate_click"
+                                     : error_dialog_answer == ErrorDialogAnswer::copy_and_open_key ? "copy_and_open_key"
+                                                                                                   : "open_folder_key"}};
+#ifdef ZELTO_SANITIZED
+    // llvmpipe's JIT keeps thread-local data in a block the C library takes
+    // from malloc. When that block starts 16 bytes past a page boundary,
+    // this LeakSanitizer mistakes the allocator's chunk header for the C
+    // library's own TLS header, scans from address 0x122c at exit and dies
+    // ("Tracer caught signal 11"). softpipe draws the same without LLVM.
+    settings.emplace_back("GALLIUM_DRIVER", "softpipe");
+#endif
+    settings.insert(settings.end(), env.begin(), env.end());
+    GameRun result = run(time_limit_seconds, settings, args);
+    command_prefix.clear();
+    result.error_dialog_shown = file_exists("error_dialog_shown");
+    return result;
+}
+
+bool GameTest::xdotool_available() { return xvfb_available(); }
+
+GameRun GameTest::run_under_xvfb_driven(const std::string& driver, double time_limit_seconds,
+                                        const std::vector<std::pair<std::string, std::string>>& env) {
+    return run_on_xvfb(driver, time_limit_seconds, env, {});
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -1,7 +1,9 @@
 // Runs the real runtime headless in a fresh folder, the way a shipped game
 // runs: the executable copied beside its packed project "data.zlt" and its
 // files, SDL's dummy video and audio drivers, preference folders kept out of
-// the home folder, a hard time limit.
+// the home folder, a hard time limit. No run sees the desktop's display: on
+// the dummy driver no dialog can show; a game on an X server of its own has
+// its error dialog answered as a player would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +22,14 @@ struct GameRun {
     long peak_kb = -1;     // the runtime's peak resident memory in KiB when it exited by itself
     std::string out;       // standard output
     std::string log;       // "log.txt", empty when missing
+    bool error_dialog_shown = false;  // on an X server: the error dialog showed and was answered
 };
+
+// How a game on an X server answers its error dialog, once it shows (only
+// where the X server has core fonts to draw it with): a click on the
+// "Terminate" button, the Return key, which picks "Copy & Open", or the
+// Escape key, which picks "Open folder".
+enum class ErrorDialogAnswer { terminate_click, copy_and_open_key, open_folder_key };
 
 // Every game runs from a packed project: run() packs the files written with
 // write_main, write_file and write_packed_file into "data.zlt" beside the
@@ -48,9 +57,10 @@ protected:
                 const std::vector<std::pair<std::string, std::string>>& env = {},
                 const std::vector<std::string>& args = {});
 
-    // run() on an X server of the game's own (xvfb-run) with SDL's X11
+    // run() on an X server of the game's own (Xvfb) with SDL's X11
     // driver and Mesa's software OpenGL, for games that need an OpenGL
-    // window. Tests skip themselves when xvfb_available() is false.
+    // window. Tests skip themselves when xvfb_available() is false. Where
+    // the error dialog shows, it is answered with error_dialog_answer.
     GameRun run_under_xvfb(double time_limit_seconds = 30,
                            const std::vector<std::pair<std::string, std::string>>& env = {},
                            const std::vector<std::string>& args = {});
@@ -60,8 +70,9 @@ protected:
     // path as $1 and two shell functions, each waiting at most 30 s and only
     // while the game runs: wait_log TEXT, for a log line containing TEXT,
     // and find_window NAME, which sets $win to the game's window of that
-    // name. The script ends by waiting for the game. Tests skip themselves
-    // when xdotool_available() is false.
+    // name; wait_game waits for the game to end. The script ends by waiting
+    // for the game, and the X server stays until then. Tests skip themselves
+    // when xdotool_available() is false (xvfb_available() implies it).
     GameRun run_under_xvfb_driven(const std::string& driver, double time_limit_seconds = 60,
                                   const std::vector<std::pair<std::string, std::string>>& env = {});
     static bool xdotool_available();
@@ -85,6 +96,7 @@ protected:
     int stack_limit_kb = 0;
     // Likewise its address space (`ulimit -v`), as under a memory cap.
     long address_space_limit_kb = 0;
+    ErrorDialogAnswer error_dialog_answer = ErrorDialogAnswer::terminate_click;
     // When set, run() asks it about every millisecond while the runtime runs
     // and kills the runtime (SIGKILL, no warning) once it answers true.
     std::function<bool()> kill_when;
@@ -94,8 +106,9 @@ protected:
     std::filesystem::path data_home; // XDG_DATA_HOME: preference folders land here
 
 private:
-    // run() on a fresh X server, the runtime started through the launcher.
-    GameRun run_on_xvfb(const std::vector<std::string>& launcher, double time_limit_seconds,
+    // run() on a fresh X server, the runtime started by the X server's
+    // script with the driver's steps (shell commands) after it.
+    GameRun run_on_xvfb(const std::string& driver, double time_limit_seconds,
                         const std::vector<std::pair<std::string, std::string>>& env,
                         const std::vector<std::string>& args);
 

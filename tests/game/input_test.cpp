@@ -12,7 +12,7 @@ class InputGame : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        if (!xdotool_available()) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+        if (!xdotool_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     }
     // Drives the game once it logged "ready" and its window "w" has the focus.
     GameRun run_focused(const std::string& steps) {

@@ -51,7 +51,7 @@ protected:
 }  // namespace
 
 TEST_P(CallbackReentry, FromTextInput) {
-    if (!xdotool_available()) GTEST_SKIP() << "xdotool or xvfb-run is not installed";
+    if (!xdotool_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     write_game(std::string("txtinp(function(t) ") + GetParam().action + " end)");
     const GameRun r = run_under_xvfb_driven(R"(
 wait_log ready

@@ -1,4 +1,4 @@
-// Shader windows in a running game, on an X server of their own (xvfb-run)
+// Shader windows in a running game, on an X server of their own (Xvfb)
 // with Mesa's software OpenGL: a palette-lookup shader presenting the
 // screen and its overlay, the built-in uniforms, the game's own uniforms and
 // bound surfaces, compile errors with their fallback, shader files, and
@@ -50,7 +50,7 @@ class ShaderGame : public GameTest {
 protected:
     void SetUp() override {
         GameTest::SetUp();
-        if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+        if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     }
 
     // The game's main script: the palette, the shader text as `src`, then the code.

@@ -11,7 +11,6 @@
 #include <thread>
 
 #include "game_harness.h"
-#include "slowdown.h"
 
 namespace {
 
@@ -23,61 +22,60 @@ std::string value_of(const std::vector<std::string>& lines, const std::string& k
     return "<no line " + key + "=>";
 }
 
-// Reads "min=<ms> mean=<ms>" as logged by the frame-length phases.
-struct FrameStats {
-    double min_ms = -1, mean_ms = -1;
-};
-
-FrameStats stats_of(const std::string& text) {
-    FrameStats s;
-    std::sscanf(text.c_str(), "min=%lf mean=%lf", &s.min_ms, &s.mean_ms);
-    return s;
-}
-
 }  // namespace
 
-// Each phase sets a limit in its first frame and measures the next eight
-// frames' lengths.
+// Each phase first sets a slow limit (7 per second: 142 ms) and, in the same
+// frame, the limit under test; then it watches the frame lengths dt()
+// reports. No frame may end before the phase's target, however busy the
+// machine. That the target is no longer than asked shows in the first frame
+// short enough to rule out a longer one: under twice the target with a limit,
+// 0 ms without. Such a frame comes soon on a quiet machine; on a busy one the
+// phase keeps watching until it comes (for at most 30 s of game time).
 TEST_F(GameTest, FpsLimitSetsTheFrameLength) {
     write_main(R"lua(
 local phases = {
-  {"60", function() fpslimit(60) end}, {"30", function() fpslimit(30) end},
-  {"zero", function() fpslimit(0) end}, {"none", function() fpslimit() end},
-  {"negative", function() fpslimit(-5) end}, {"high", function() fpslimit(1500) end},
-  {"again60", function() fpslimit("60") end},
+  {"60", function() fpslimit(60) end, 16}, {"30", function() fpslimit(30) end, 33},
+  {"zero", function() fpslimit(0) end, 0}, {"none", function() fpslimit() end, 0},
+  {"negative", function() fpslimit(-5) end, 0}, {"high", function() fpslimit(1500) end, 0},
+  {"again60", function() fpslimit("60") end, 16},
 }
-local phase, frame, lens = 0, 9, {}
+local phase, frames, shortest, short, since = 0, 0, 1e9, false, 0
+local function start(i)
+  phase, frames, shortest, short, since = i, 0, 1e9, false, t()
+  fpslimit(7)
+  phases[i][2]()
+end
 function _update()
-  frame = frame + 1
-  if frame > 1 and frame <= 9 then lens[#lens + 1] = dt() * 1000 end
-  if frame == 10 then
-    if phase > 0 then
-      local mn, sum = 1e9, 0
-      for i = 1, #lens do mn = min(mn, lens[i]); sum = sum + lens[i] end
-      log(format("%s=min=%.0f mean=%.2f", phases[phase][1], mn, sum / #lens))
-    end
-    phase, frame, lens = phase + 1, 1, {}
-    if phase > #phases then stop() return end
-    phases[phase][2]()
+  if phase == 0 then start(1) return end
+  frames = frames + 1
+  -- The first frame after the call may have begun under the old limit.
+  if frames > 1 then
+    local ms = flr(dt() * 1000 + 0.5)
+    local target = phases[phase][3]
+    shortest = min(shortest, ms)
+    short = short or (target > 0 and ms < 2 * target) or (target == 0 and ms == 0)
+  end
+  if (frames > 8 and short) or t() - since > 30 then
+    log(format("%s=%d %s", phases[phase][1], shortest, tostr(short)))
+    if phase == #phases then stop() else start(phase + 1) end
   end
 end
 )lua");
-    GameRun r = run();
+    GameRun r = run(300);
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = lines_of(r.log);
-    struct Expect {
+    const struct {
         const char* phase;
-        double target_ms;  // 0: no limit
+        int target_ms;  // 0: no limit
     } expects[] = {{"60", 16}, {"30", 33}, {"zero", 0}, {"none", 0}, {"negative", 0}, {"high", 0}, {"again60", 16}};
-    for (const Expect& e : expects) {
-        const FrameStats s = stats_of(value_of(lines, e.phase));
-        ASSERT_GE(s.mean_ms, 0) << "phase " << e.phase << " not logged:\n" << r.log;
-        if (e.target_ms > 0) {
-            EXPECT_GE(s.min_ms, e.target_ms) << "phase " << e.phase << ": a frame ended before its target";
-            EXPECT_LT(s.mean_ms, e.target_ms + 8 * build_slowdown) << "phase " << e.phase;
-        } else {
-            EXPECT_LT(s.mean_ms, 8 * build_slowdown) << "phase " << e.phase << ": frames still wait";
-        }
+    for (const auto& e : expects) {
+        SCOPED_TRACE(e.phase);
+        int shortest = -1;
+        char short_seen[8] = "";
+        ASSERT_EQ(std::sscanf(value_of(lines, e.phase).c_str(), "%d %7s", &shortest, short_seen), 2) << r.log;
+        EXPECT_GE(shortest, e.target_ms) << "a frame ended before its target";
+        EXPECT_STREQ(short_seen, "true") << (e.target_ms ? "frames waited for a longer target than asked"
+                                                         : "frames still waited for a target");
     }
 }
 

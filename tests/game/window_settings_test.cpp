@@ -204,7 +204,7 @@ end
 }
 
 TEST_F(GameTest, FocusChangesReachWindowFocus) {
-    if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     write_main(R"(
 local frame = 0
 function _window_focus(name, focused) log('focus ' .. tostr(name) .. ' ' .. tostr(focused)) end
@@ -238,7 +238,7 @@ namespace {
 // On X11 a keyed borderless window is rebuilt as a shaped window; nothing
 // the game can see of it changes but the key it reads back.
 TEST_F(GameTest, TransparencyKeyKeepsEverythingElseOfTheWindow) {
-    if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     write_main(std::string(join_lua) + R"(
 local frame = 0
 local function state(label)
@@ -291,7 +291,7 @@ namespace {
 // until it gets a shape again; a mode change sets the size, and must leave
 // the keyed window where it was, as must a new size given with its place.
 TEST_F(GameTest, ModeChangesKeepAKeyedWindowInPlace) {
-    if (!xvfb_available()) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     write_main(std::string(join_lua) + R"lua(
 local steps = {
   "winspec('wmode', 'borderless')", "winspec('wmode', 'borderless')", "winspec('wmode', 'fixed')",

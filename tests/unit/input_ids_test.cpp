@@ -1,6 +1,7 @@
 // Input ids: the text forms against kinds, codes, printed forms and the one
 // warning of each malformed form; packing; the name tables' content and
 // round trips; inpnum.
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -224,15 +225,43 @@ TEST_F(InputIdTest, InpnumPacksWhatParses) {
     EXPECT_EQ(global_text("e"), std::to_string((5 << 28) | 0x09000000));
 }
 
+// Whatever the text: a bare number is the packed id it spells, quietly; any
+// other text gives an input of a known kind that prints under its kind's
+// prefix, or none, code 0 and one warning about the text.
 TEST_F(InputIdTest, AnyTextParsesToAnIdOrNoneAndPrints) {
-    ::testing::internal::CaptureStdout();
     const std::vector<std::string> samples = {"k:space", "m:scroll:up", "c:lstick:left", "c:hat:18:up", "c:-3-",
                                               "268435500", "c:dpad:up", "m:xb1"};
-    fuzz_loop(samples, [](const std::string& text) {
-        const InputId id = parse_input_id(text);
-        input_id_to_string(id.kind, id.code);
+    fuzz_loop(samples, [this](const std::string& text) {
+        InputId id;
+        const std::vector<std::string> lines = logged([&] { id = parse_input_id(text); });
+        const std::string printed = input_id_to_string(id.kind, id.code);
+        const bool digits =
+            !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const std::string significant = digits ? text.substr(std::min(text.find_first_not_of('0'), text.size())) : "";
+        const long long number = digits && significant.size() <= 10 ? std::stoll("0" + significant) : -1;
+        if (number >= 0 && number <= INT32_MAX) {
+            EXPECT_EQ(id, unpack_input_id(int32_t(number))) << text;
+            EXPECT_EQ(lines, std::vector<std::string>{}) << text;
+            return;
+        }
+        if (id.kind == InputKind::none) {
+            EXPECT_EQ(id.code, 0) << text;
+            EXPECT_EQ(printed, "") << text;
+            // One warning naming the text (which may hold line ends of its own).
+            std::string warning;
+            for (const std::string& line : lines) warning += (warning.empty() ? "" : "\n") + line;
+            const std::string expected = text.empty() ? " !! Empty input id: " : malformed(text, "");
+            EXPECT_TRUE(warning.starts_with(expected)) << text << " logged " << warning;
+            return;
+        }
+        EXPECT_EQ(lines, std::vector<std::string>{}) << text;
+        const char* prefix = id.kind == InputKind::key                                                    ? "k:"
+                             : id.kind == InputKind::mouse_axis || id.kind == InputKind::mouse_button ? "m:"
+                             : is_controller_kind(id.kind)                                              ? "c:"
+                                                                                                        : nullptr;
+        ASSERT_NE(prefix, nullptr) << text << " gave kind " << int(id.kind);
+        EXPECT_TRUE(printed.starts_with(prefix) && printed.size() > 2) << text << " printed '" << printed << "'";
     });
-    ::testing::internal::GetCapturedStdout();
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The clocks, the frame limiter and its rings, the profiler sections and the
-// calendar conversions, run against SDL's real tick counter.
+// calendar conversions, run against SDL's real tick counter. A sleep may last
+// any time longer than asked on a busy machine: checks hold however long it
+// lasts, or keep going until the short frame they wait for comes.
 #include "core/time.h"
 
 #include <SDL.h>
@@ -12,12 +14,12 @@
 #include <numeric>
 #include <vector>
 
-#include "slowdown.h"
 
 namespace {
 
-// Oversleep allowed per frame on a busy machine (tests run in parallel).
-constexpr double noise = 0.008 * build_slowdown;
+// Frames a test may run while it waits for one that shows what it looks for
+// (a quiet machine shows it in the first few).
+constexpr int patient_frames = 3000;
 
 class FrameClockTest : public ::testing::Test {
 protected:
@@ -26,6 +28,7 @@ protected:
 };
 
 uint32_t dt_ms() { return uint32_t(std::lround(get_dt() * 1000)); }
+uint32_t frame_start_ms() { return uint32_t(std::lround(get_frame_start() * 1000)); }
 
 }  // namespace
 
@@ -39,25 +42,36 @@ TEST(FpsLimit, TargetIsWholeMillisecondsOfOneSecond) {
     }
 }
 
+// Game time starts at 0: no more has passed than the test saw pass.
 TEST_F(FrameClockTest, InitialValues) {
+    const uint32_t before = get_ticks();
+    time_init();
+    const double t = get_time();
+    const uint32_t after = get_ticks();
     EXPECT_DOUBLE_EQ(get_dt(), 0.033);
     EXPECT_EQ(target_frame_length(), 16u);
-    EXPECT_LT(get_time(), 0.005 * build_slowdown);
+    EXPECT_LE(t, (after - before) * 0.001);
 }
 
+// Each frame works 10 ms, then the limiter waits out the rest of its 16: no
+// frame is shorter, and one shorter than 26 ms shows that the wait counts
+// from the previous frame's end, not from the work's.
 TEST_F(FrameClockTest, LimiterHoldsTheTargetLength) {
     set_fps_limit(60);
     end_frame();
-    std::vector<double> lengths;
-    for (int i = 0; i < 12; ++i) {
+    bool short_frame = false;
+    for (int i = 0; i < patient_frames && (i < 12 || !short_frame); ++i) {
+        SDL_Delay(10);
+        const uint32_t before = get_ticks();
         end_frame();
-        lengths.push_back(get_dt());
-        EXPECT_GE(get_dt(), 0.016) << "frame " << i << " ended early";
+        const uint32_t after = get_ticks();
+        ASSERT_GE(get_dt(), 0.016) << "frame " << i << " ended early";
+        short_frame = short_frame || dt_ms() < 26;
+        // The frame start is the end of the last frame on the tick counter's scale.
+        ASSERT_GE(frame_start_ms(), before);
+        ASSERT_LE(frame_start_ms(), after);
     }
-    const double mean = std::accumulate(lengths.begin(), lengths.end(), 0.0) / double(lengths.size());
-    EXPECT_LT(mean, 0.016 + noise) << "frames run long on average";
-    // The frame start is the end of the last frame on the tick counter's scale.
-    EXPECT_NEAR(get_frame_start(), get_ticks() * 0.001, 0.005);
+    EXPECT_TRUE(short_frame) << "every frame waited its whole target after its work";
 }
 
 TEST_F(FrameClockTest, OverrunIsNotMadeUp) {
@@ -66,20 +80,26 @@ TEST_F(FrameClockTest, OverrunIsNotMadeUp) {
     SDL_Delay(30);
     end_frame();
     EXPECT_GE(get_dt(), 0.030);
-    // The next frame counts from the actual end of the long one.
+    // The next frame counts from the actual end of the long one: it is not
+    // cut short to make up for it, and it spans exactly from that end to its own.
+    const uint32_t long_end = frame_start_ms();
     end_frame();
     EXPECT_GE(get_dt(), 0.016);
-    EXPECT_LT(get_dt(), 0.016 + noise);
+    EXPECT_EQ(dt_ms(), frame_start_ms() - long_end);
 }
 
+// Without a limit a frame that does nothing can last under a millisecond;
+// the shortest limit, 1 ms, never lets one.
 TEST_F(FrameClockTest, NoLimitNeverWaits) {
     set_fps_limit(0);
     EXPECT_EQ(time_left_in_frame(), -999);
     end_frame();
-    for (int i = 0; i < 5; ++i) {
+    bool instant = false;
+    for (int i = 0; i < patient_frames * 100 && !instant; ++i) {
         end_frame();
-        EXPECT_LT(get_dt(), 0.005) << "frame " << i;
+        instant = dt_ms() == 0;
     }
+    EXPECT_TRUE(instant) << "frames still wait";
 }
 
 TEST_F(FrameClockTest, TimeLeftGoesNegativeAfterTheFrame) {
@@ -96,10 +116,11 @@ TEST_F(FrameClockTest, TimeLeftGoesNegativeAfterTheFrame) {
 TEST_F(FrameClockTest, FreezeIsLeftOutOfTheFrameButNotOutOfGameTime) {
     set_fps_limit(0);
     end_frame();
+    const uint32_t frame_end = frame_start_ms();
     const double t0 = get_time();
     freeze_time(0.2);
     end_frame();
-    EXPECT_LT(get_dt(), 0.05) << "the frozen time must not count in dt";
+    EXPECT_EQ(dt_ms(), frame_start_ms() - frame_end - 200) << "the frozen time must not count in dt";
     EXPECT_GE(get_time() - t0, 0.2);
 
     sleep_seconds(0.1);
@@ -131,9 +152,11 @@ TEST_F(FrameClockTest, AveragesUseTheLastSixtyFourFrames) {
     const uint32_t sum = std::accumulate(lengths.end() - 64, lengths.end(), 0u);
     EXPECT_DOUBLE_EQ(average_fps(), 64000.0 / (1 + sum));
     EXPECT_DOUBLE_EQ(average_work_time(), (sum >> 6) * 0.001);
-    EXPECT_LT(average_work_time(), 0.010);
 }
 
+// Frames that only wait have almost no work: once the last 64 frames ran on
+// a calm moment of the machine, their average work is far below the 16 ms
+// each frame lasts, which it could never be if the wait counted as work.
 TEST_F(FrameClockTest, WorkExcludesTheLimiterWait) {
     set_fps_limit(60);
     std::vector<uint32_t> lengths;
@@ -144,7 +167,8 @@ TEST_F(FrameClockTest, WorkExcludesTheLimiterWait) {
     const uint32_t sum = std::accumulate(lengths.begin(), lengths.end(), 0u);
     EXPECT_GE(sum, 64u * 16);
     EXPECT_DOUBLE_EQ(average_fps(), 64000.0 / (1 + sum));
-    EXPECT_LE(average_work_time(), 0.003) << "frames that only wait have almost no work";
+    for (int i = 0; i < patient_frames && average_work_time() > 0.003; ++i) end_frame();
+    EXPECT_LE(average_work_time(), 0.003) << "the wait counts as work";
 }
 
 TEST_F(FrameClockTest, RestartMovesOnlyTheOriginAndTheTarget) {
@@ -155,24 +179,30 @@ TEST_F(FrameClockTest, RestartMovesOnlyTheOriginAndTheTarget) {
     const double fst = get_frame_start();
     SDL_Delay(20);
     ASSERT_GE(get_time(), 0.020);
+    const uint32_t before = get_ticks();
     time_restart();
-    EXPECT_LT(get_time(), 0.005 * build_slowdown);
+    EXPECT_LE(get_time(), (get_ticks() - before) * 0.001);
     EXPECT_EQ(get_dt(), dt);
     EXPECT_EQ(get_frame_start(), fst);
     EXPECT_EQ(target_frame_length(), 16u);
 }
 
+// Each section holds no less than the test waited and no more than it saw
+// pass around the marks.
 TEST(Profiler, SectionsHoldTheTimeSinceTheLastMark) {
+    const uint32_t start = get_ticks();
     prof_mark(nullptr);
     SDL_Delay(20);
     prof_mark("unit_a");
-    EXPECT_GE(prof_section("unit_a"), 20u);
-    EXPECT_LT(prof_section("unit_a"), 20u + 100u);
+    const uint32_t a = prof_section("unit_a");
+    EXPECT_GE(a, 20u);
+    EXPECT_LE(a, get_ticks() - start);
     SDL_Delay(30);
+    const uint32_t restart = get_ticks();
     prof_mark(nullptr);  // restarts the measurement only
     prof_mark("unit_b");
-    EXPECT_LT(prof_section("unit_b"), 10u);
-    EXPECT_GE(prof_section("unit_a"), 20u) << "a later mark must not change another section";
+    EXPECT_LE(prof_section("unit_b"), get_ticks() - restart) << "the restart must drop the 30 ms before it";
+    EXPECT_EQ(prof_section("unit_a"), a) << "a later mark must not change another section";
     EXPECT_EQ(prof_section("never recorded"), 0u);
 }
 
