@@ -121,19 +121,9 @@ const Probe probes[] = {
     {"LuaHeapFilledInATextInputCallback",
      "newwin('w', 64, 64, 2)\ntxtinp(function() " FILL_LUA_HEAP " end)\nfunction _update() end\nlog('ready')\n",
      "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing,
-     // On an X server the error's dialog waits for an answer. Its window
-     // is found among all (a search by name does not reach it).
-     "wait_log ready\nfind_window w\nxdotool windowfocus --sync \"$win\"\nxdotool type a\n"
-     "wait_log 'ERR not enough memory'\n"
-     "tries=0\n"
-     "until [ $tries -gt 600 ] || ! kill -0 $game 2>/dev/null; do\n"
-     "  for w in $(xdotool search --class '' 2>/dev/null); do\n"
-     "    case \"$(xdotool getwindowname \"$w\" 2>/dev/null)\" in\n"
-     "      *' has encountered an error') xdotool key --window \"$w\" Escape; tries=600 ;;\n"
-     "    esac\n"
-     "  done\n"
-     "  tries=$((tries + 1)); sleep 0.05\n"
-     "done\n"},
+     // A key typed into the game's window calls the callback; the harness
+     // answers the error's dialog.
+     "wait_log ready\nfind_window w\nxdotool windowfocus --sync \"$win\"\nxdotool type a\n"},
     {"LuaHeapFilledInAWatchCallback",
      "file('level.txt', 'one')\nfunction _update() watch('level.txt', function() " FILL_LUA_HEAP " end) end\n",
      "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
