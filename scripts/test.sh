@@ -12,8 +12,10 @@ cd "$(dirname "$0")/.."
 # frames.
 jobs=$(( $(nproc) * 2 ))
 scripts/setup.sh --tests --log build/setup.log
-# Warnings are errors here: a new warning fails CI.
-scripts/build.sh -DZELTO_WERROR=ON
+# Warnings are errors here: a new warning fails CI. Line tables only:
+# nothing here reads more debug information, and the full tables made this
+# build 10% slower on two busy cores (686 s against 615 s).
+scripts/build.sh -DZELTO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
 scripts/bench_smoke.sh build
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZE=ON -DZELTO_WERROR=ON >/dev/null
