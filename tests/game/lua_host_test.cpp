@@ -280,10 +280,10 @@ TEST_F(GameTest, FormsAreChosenByTheArgumentsTypeNotByConverting) {
         {"newwin('w', 8, 8, 1, 'resize', 'intscale', '64')",
          " !! Error while creating window with OpenGL shader, resorting to SDL rendering instead."},
     };
+    const std::string join = "function j(...) local t = {...} for i = 1, #t do t[i] = tostr(t[i]) end "
+                             "return concat(t, ',') end\n";
     for (const Case& c : cases) {
-        write_main(std::string("function j(...) local t = {...} for i = 1, #t do t[i] = tostr(t[i]) end "
-                               "return concat(t, ',') end\n") +
-                   "function _init()\n" + c.call + "\nend\nfunction _update() stop() end\n");
+        write_main(join + "function _init()\n" + c.call + "\nend\nfunction _update() stop() end\n");
         GameRun r = run();
         EXPECT_FALSE(r.timed_out) << c.call;
         EXPECT_NE(find_line(lines_of(r.log), c.line), -1) << c.call << "\n" << r.log;

@@ -13,10 +13,10 @@
 namespace {
 
 // The palette every game here installs, and the same colours as RGBA.
-const char* palette_lua =
+const char* shader_palette_lua =
     "palette({0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x405060, 0x708090, 0xA0B0C0})\n";
-const uint32_t palette_rgb[8] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x405060, 0x708090, 0xA0B0C0};
-uint32_t opaque(uint8_t index) { return palette_rgb[index] << 8 | 0xFF; }
+const uint32_t shader_palette_rgb[8] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0x102030, 0x405060, 0x708090, 0xA0B0C0};
+uint32_t opaque(uint8_t index) { return shader_palette_rgb[index] << 8 | 0xFF; }
 
 // Looks the screen (and, where the overlay's index isn't its key, the
 // overlay) up in the palette.
@@ -55,7 +55,7 @@ protected:
 
     // The game's main script: the palette, the shader text as `src`, then the code.
     void write_game(const std::string& code, const char* shader = lookup_shader) {
-        write_main(std::string(palette_lua) + "local src = " + lua_long_string(shader) + "\n" + code);
+        write_main(std::string(shader_palette_lua) + "local src = " + lua_long_string(shader) + "\n" + code);
     }
 
     // An RGBA PNG the game saved, checked pixel by pixel against `expected`.

@@ -4,6 +4,7 @@
 
 #include "audio/playback.h"
 #include "audio_fixture.h"
+#include "files/paths.h"
 #include "lua/host.h"
 
 using namespace audio_test;
@@ -17,6 +18,10 @@ protected:
         logged([] { create_lua_state(); });
         L = lua_host_state();
         ASSERT_NE(L, nullptr);
+        // A sound loaded by a path alone is named by its path from the
+        // current folder, which other tests of the process may have moved.
+        previous_dir = get_current_dir();
+        set_current_dir(dir.string());
         four = write("four.wav", wav_16(2, 48000, {100, 100, 101, 101, 102, 102, 103, 103}));
         ten = write("ten.wav", wav_16(2, 48000, std::vector<int16_t>(20, 500)));
         run("FOUR, TEN = '" + four + "', '" + ten + "'\n"
@@ -27,6 +32,7 @@ protected:
             stop_program(false);
             close_lua_state();
         });
+        set_current_dir(previous_dir);
         AudioTest::TearDown();
     }
 
@@ -53,6 +59,7 @@ protected:
 
     lua_State* L = nullptr;
     std::string four, ten;
+    std::string previous_dir;
 };
 
 bool lines_contain(const std::vector<std::string>& lines, const std::string& text) {
@@ -99,8 +106,8 @@ TEST_F(AudioGlobals, SfxVolumePanAndSpeedForms) {
 
 TEST_F(AudioGlobals, NewsfxAndNewmusForms) {
     EXPECT_EQ(eval("newsfx(FOUR, 0.5)"), "1");
-    ASSERT_NE(find_sfx(four), nullptr);
-    EXPECT_EQ(find_sfx(four)->volume, 64);
+    ASSERT_NE(find_sfx("four.wav"), nullptr);
+    EXPECT_EQ(find_sfx("four.wav")->volume, 64);
     EXPECT_EQ(eval("newsfx('named', FOUR, 0.25)"), "named");
     EXPECT_EQ(find_sfx("named")->volume, 32);
     EXPECT_EQ(eval("newsfx('n2', FOUR)"), "n2");
@@ -109,7 +116,7 @@ TEST_F(AudioGlobals, NewsfxAndNewmusForms) {
     EXPECT_EQ(eval("newsfx('named', TEN, 1)"), "named");
     EXPECT_EQ(find_sfx("named")->frames, 4u);
     EXPECT_EQ(eval("newmus(TEN)"), "1");
-    EXPECT_NE(find_music(ten), nullptr);
+    EXPECT_NE(find_music("ten.wav"), nullptr);
     EXPECT_EQ(eval("newmus('m', TEN, 0.5)"), "m");
     EXPECT_EQ(find_music("m")->volume, 64);
     // newsfx picks its form by the second argument's type: a string that

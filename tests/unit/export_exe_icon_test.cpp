@@ -15,12 +15,6 @@ namespace {
 using pe_fixture::Key;
 using pe_fixture::Placement;
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(char(v));
-    return out;
-}
-
 std::vector<uint8_t> solid_image(uint32_t w, uint32_t h, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     std::vector<uint8_t> image;
     for (uint32_t i = 0; i < w * h; ++i) image.insert(image.end(), {r, g, b, a});

@@ -91,6 +91,13 @@ inline std::string shell_quoted(const std::string& text) {
     return out + "'";
 }
 
+// Bytes written as numbers, zeros included.
+inline std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(char(v));
+    return out;
+}
+
 inline std::string from_hex(const std::string& hex) {
     std::string out;
     for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));

@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values) out.push_back(char(v));
-    return out;
-}
-
 // A 2 x 1 icon: opaque red, then a transparent pixel that is not black.
 const std::vector<unsigned char> icon_pixels = {255, 0, 0, 255, 90, 80, 70, 0};
 

@@ -13,6 +13,7 @@
 
 #include "lua/host.h"
 #include "app/register.h"
+#include "read_text.h"
 
 namespace {
 
@@ -54,13 +55,6 @@ ReferenceDoc read_reference(const std::string& text) {
         }
     }
     return doc;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool is_engine_section(const std::string& section) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "input/input_names.h"
+#include "read_text.h"
 
 namespace {
 
@@ -52,13 +53,6 @@ std::string made_block() {
            bullet("buttons by position", pad_button_names()) +
            bullet("the face buttons by their Xbox letters", face_button_names()) +
            bullet("stick directions and triggers", pad_axis_names()) + "\n" + end_marker;
-}
-
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
