@@ -317,13 +317,22 @@ bool rebuild_pe_resources(const std::string& file, const std::vector<PeResource>
         kept_end = target.raw_pointer;
     } else {
         const uint64_t header = layout.section_table + section_count * section_header_size;
-        uint64_t first_raw = layout.size_of_headers;
+        uint64_t first_raw = layout.size_of_headers, declared_end = layout.size_of_headers;
         for (const Section& s : layout.sections)
-            if (s.raw_size != 0) first_raw = std::min<uint64_t>(first_raw, s.raw_pointer);
+            if (s.raw_size != 0) {
+                first_raw = std::min<uint64_t>(first_raw, s.raw_pointer);
+                declared_end = std::max(declared_end, uint64_t(s.raw_pointer) + s.raw_size);
+            }
         if (header + section_header_size > first_raw || section_count >= 0xFFFF) return false;
+        const uint64_t va = align_up(image_end, layout.section_alignment);
+        const uint64_t raw_pointer = align_up(raw_end, layout.file_alignment);
+        // A file cut short by more than its last padding would get the new
+        // section among bytes its headers give to a section or to the
+        // headers themselves, where the new section's header goes.
+        if (raw_pointer < declared_end) return false;
         target.header = size_t(header);
-        target.va = uint32_t(align_up(image_end, layout.section_alignment));
-        target.raw_pointer = uint32_t(align_up(raw_end, layout.file_alignment));
+        target.va = uint32_t(va);
+        target.raw_pointer = uint32_t(raw_pointer);
         kept_end = raw_end;
         ++section_count;
     }

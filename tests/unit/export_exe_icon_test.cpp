@@ -166,14 +166,49 @@ TEST_F(ExeIcon, FilesThatAreNoExecutableGetBothWarningsAndStayAsTheyWere) {
     EXPECT_FALSE(exists("missing.exe"));
 }
 
-TEST_F(ExeIcon, NoRoomForAnotherSectionHeaderFailsTheWriteOnly) {
+TEST_F(ExeIcon, ExecutablesWithoutRoomForTheNewSectionFailTheWriteOnly) {
     // Sixteen section headers fill the headers' space to the last byte that could hold a seventeenth.
-    const pe_fixture::ExeLayout full{false, Placement::middle, sample_resources(), "", false, 13};
-    const std::string exe = pe_fixture::build(full);
-    ASSERT_FALSE(exe.empty());
+    const std::string full = pe_fixture::build({false, Placement::middle, sample_resources(), "", false, 13});
+    // Three sections and no resources, the file cut right after its section
+    // table: the headers it declares end at 0x400, the file at 0x1F0, where
+    // the header of a fourth section would begin.
+    std::string cut = pe_fixture::build({false, Placement::none, {}, "", false, 1});
+    const pe_fixture::Image parsed = pe_fixture::read_image(cut);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    cut.resize(parsed.optional + 224 + 40 * parsed.sections.size());
+    // Four sections, the file cut where the third one's bytes begin: the
+    // third and fourth sections' bytes would be where the new one goes.
+    std::string cut_sections = pe_fixture::build({false, Placement::middle, sample_resources(), "", false, 1});
+    cut_sections.resize(pe_fixture::read_image(cut_sections).sections.at(2).raw_pointer);
+    const struct {
+        const char* name;
+        std::string exe;
+    } cases[] = {{"no room for another section header", full},
+                 {"cut short inside its headers", cut},
+                 {"cut short inside its sections' bytes", cut_sections}};
     const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);
-    EXPECT_EQ(set_icon(exe, image, 4, 4), std::vector<std::string>{" !! Failed to write."});
-    EXPECT_TRUE(read("game.exe") == exe) << "the file was changed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.exe.empty());
+        EXPECT_EQ(set_icon(c.exe, image, 4, 4), std::vector<std::string>{" !! Failed to write."});
+        EXPECT_TRUE(read("game.exe") == c.exe) << "the file was changed";
+    }
+}
+
+TEST_F(ExeIcon, ALastSectionShortOfItsPaddingIsPaddedAndKept) {
+    // Some linkers end the file with the last section's bytes, short of its
+    // size in the file: the new section goes after that size, not over it.
+    const pe_fixture::ExeLayout layout{false, Placement::middle, sample_resources(), "", false, 0};
+    std::string exe = pe_fixture::build(layout);
+    const pe_fixture::Section reloc = pe_fixture::read_image(exe).sections.back();
+    ASSERT_EQ(reloc.raw_size, 0x200u);
+    exe.resize(reloc.raw_pointer + 12);
+    const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);
+    EXPECT_EQ(set_icon(exe, image, 4, 4), std::vector<std::string>{});
+    const std::string after = read("game.exe");
+    expect_sound(layout, after, make_icon_resource(image.data(), 4, 4));
+    EXPECT_EQ(pe_fixture::read_image(after).sections.back().raw_pointer, reloc.raw_pointer + reloc.raw_size);
+    EXPECT_EQ(after.substr(reloc.raw_pointer, reloc.raw_size), std::string(12, '\x11') + std::string(0x200 - 12, '\0'));
 }
 
 TEST(PeResources, MutatedExecutablesAreReadWithinTheirBytes) {
