@@ -180,12 +180,25 @@ TEST_F(ExeIcon, ExecutablesWithoutRoomForTheNewSectionFailTheWriteOnly) {
     // third and fourth sections' bytes would be where the new one goes.
     std::string cut_sections = pe_fixture::build({false, Placement::middle, sample_resources(), "", false, 1});
     cut_sections.resize(pe_fixture::read_image(cut_sections).sections.at(2).raw_pointer);
+    // The last section moved up in memory so that the image ends past 4 GiB,
+    // or so that a new section would take the last page below 4 GiB and the
+    // image's size would be 4 GiB, one more than its field holds.
+    const auto ending_at = [](uint32_t va, uint32_t virtual_size) {
+        std::string exe = pe_fixture::build({false, Placement::middle, sample_resources(), "", false, 0});
+        const pe_fixture::Image image = pe_fixture::read_image(exe);
+        const size_t last = image.optional + 224 + 40 * (image.sections.size() - 1);
+        pe_fixture::put32(exe, last + 8, virtual_size);
+        pe_fixture::put32(exe, last + 12, va);
+        return exe;
+    };
     const struct {
         const char* name;
         std::string exe;
     } cases[] = {{"no room for another section header", full},
                  {"cut short inside its headers", cut},
-                 {"cut short inside its sections' bytes", cut_sections}};
+                 {"cut short inside its sections' bytes", cut_sections},
+                 {"an image ending past 4 GiB", ending_at(0x80000000u, 0x80000010u)},
+                 {"a new section in the last page below 4 GiB", ending_at(0xFFFFE000u, 0x10)}};
     const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
