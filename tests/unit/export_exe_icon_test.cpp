@@ -224,6 +224,31 @@ TEST_F(ExeIcon, ALastSectionShortOfItsPaddingIsPaddedAndKept) {
     EXPECT_EQ(after.substr(reloc.raw_pointer, reloc.raw_size), std::string(12, '\x11') + std::string(0x200 - 12, '\0'));
 }
 
+// The resource section the editor wrote lies past the section table and
+// apart from every other section, in the file and in memory, inside the
+// image's size.
+void expect_resource_section_apart(const std::string& exe) {
+    const pe_fixture::Image image = pe_fixture::read_image(exe);
+    const uint32_t root = pe_fixture::get32(exe, image.directories + 8 * pe_fixture::resource_directory_field);
+    const uint64_t table_end = image.optional + pe_fixture::get16(exe, image.optional - 4) + 40 * image.sections.size();
+    const pe_fixture::Section* own = nullptr;
+    for (const pe_fixture::Section& s : image.sections)
+        if (s.va == root) own = &s;
+    ASSERT_NE(own, nullptr);
+    EXPECT_GE(own->raw_pointer, table_end);
+    EXPECT_LE(uint64_t(own->va) + own->virtual_size, image.size_of_image);
+    const auto memory_end = [](const pe_fixture::Section& s) {
+        return uint64_t(s.va) + std::max(s.virtual_size, s.raw_size);
+    };
+    const auto file_end = [](const pe_fixture::Section& s) { return uint64_t(s.raw_pointer) + s.raw_size; };
+    for (const pe_fixture::Section& s : image.sections) {
+        if (&s == own) continue;
+        EXPECT_TRUE(memory_end(s) <= own->va || memory_end(*own) <= s.va) << "overlaps " << s.name << " in memory";
+        EXPECT_TRUE(s.raw_size == 0 || file_end(s) <= own->raw_pointer || file_end(*own) <= s.raw_pointer)
+            << "overlaps " << s.name << " in the file";
+    }
+}
+
 TEST(PeResources, MutatedExecutablesAreReadWithinTheirBytes) {
     const std::vector<std::string> samples = {
         pe_fixture::build({false, Placement::last, sample_resources(), "", false, 0}),
@@ -247,6 +272,7 @@ TEST(PeResources, MutatedExecutablesAreReadWithinTheirBytes) {
         for (const PeResource& r : again) found |= r.type == resource_id(3) && r.name == resource_id(1) &&
                                                    r.language == resource_id(0) && r.data == block;
         EXPECT_TRUE(found);
+        expect_resource_section_apart(out);
     });
     EXPECT_GT(rebuilt_count, 0);
 }
