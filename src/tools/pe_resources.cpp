@@ -317,20 +317,35 @@ bool rebuild_pe_resources(const std::string& file, const std::vector<PeResource>
         kept_end = target.raw_pointer;
     } else {
         const uint64_t header = layout.section_table + section_count * section_header_size;
-        uint64_t first_raw = layout.size_of_headers;
+        uint64_t first_raw = layout.size_of_headers, declared_end = layout.size_of_headers;
         for (const Section& s : layout.sections)
-            if (s.raw_size != 0) first_raw = std::min<uint64_t>(first_raw, s.raw_pointer);
+            if (s.raw_size != 0) {
+                first_raw = std::min<uint64_t>(first_raw, s.raw_pointer);
+                declared_end = std::max(declared_end, uint64_t(s.raw_pointer) + s.raw_size);
+            }
         if (header + section_header_size > first_raw || section_count >= 0xFFFF) return false;
+        const uint64_t va = align_up(image_end, layout.section_alignment);
+        const uint64_t raw_pointer = align_up(raw_end, layout.file_alignment);
+        // An image that ends past 4 GiB, in memory or in the file, leaves no
+        // place for another section.
+        if (va > 0xFFFFFFFFu || raw_pointer > 0xFFFFFFFFu) return false;
+        // A file cut short by more than its last padding would get the new
+        // section among bytes its headers give to a section or to the
+        // headers themselves, where the new section's header goes.
+        if (raw_pointer < declared_end) return false;
         target.header = size_t(header);
-        target.va = uint32_t(align_up(image_end, layout.section_alignment));
-        target.raw_pointer = uint32_t(align_up(raw_end, layout.file_alignment));
+        target.va = uint32_t(va);
+        target.raw_pointer = uint32_t(raw_pointer);
         kept_end = raw_end;
         ++section_count;
     }
     const std::string section = write_tree(resources, target.va);
     const uint64_t raw_size = align_up(section.size(), layout.file_alignment);
     const uint64_t section_end = uint64_t(target.va) + section.size();
-    if (uint64_t(target.raw_pointer) + raw_size > 0xFFFFFFFFu || section_end > 0xFFFFFFFFu) return false;
+    // The image's size is a 32-bit field too: a section in the last page
+    // below 4 GiB would make it 4 GiB.
+    const uint64_t image_size = align_up(std::max(image_end, section_end), layout.section_alignment);
+    if (uint64_t(target.raw_pointer) + raw_size > 0xFFFFFFFFu || image_size > 0xFFFFFFFFu) return false;
     // Bytes after the last section (an overlay, a signature) move behind the new one.
     const uint64_t overlay = reused >= 0 ? std::min<uint64_t>(uint64_t(target.raw_pointer) + target.raw_size, file.size())
                                          : raw_end;
@@ -354,7 +369,7 @@ bool rebuild_pe_resources(const std::string& file, const std::vector<PeResource>
 
     const size_t o = layout.optional;
     write_le32(out, o + 8, read_le32(out, o + 8) + uint32_t(raw_size) - (reused >= 0 ? target.raw_size : 0u));
-    write_le32(out, o + 56, uint32_t(align_up(std::max(image_end, section_end), layout.section_alignment)));
+    write_le32(out, o + 56, uint32_t(image_size));
     write_le32(out, layout.directories + 8 * resource_directory, target.va);
     write_le32(out, layout.directories + 8 * resource_directory + 4, uint32_t(section.size()));
     if (layout.directory_count > certificate_directory) {

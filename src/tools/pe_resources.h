@@ -37,7 +37,8 @@ inline constexpr uint32_t language_neutral = 0;
 bool read_pe_resources(const std::string& file, std::vector<PeResource>& resources);
 // The executable with its resource section rebuilt from `resources`. False
 // when the file can't be read as an executable or a new section can't be
-// placed (no room for its header).
+// placed: no room for its header, no address for it below 4 GiB, or a file
+// cut short, where it would start inside the headers' or a section's bytes.
 bool rebuild_pe_resources(const std::string& file, const std::vector<PeResource>& resources, std::string& out);
 
 // The steps of an update: begin reads the file (null when it can't be read

@@ -166,14 +166,87 @@ TEST_F(ExeIcon, FilesThatAreNoExecutableGetBothWarningsAndStayAsTheyWere) {
     EXPECT_FALSE(exists("missing.exe"));
 }
 
-TEST_F(ExeIcon, NoRoomForAnotherSectionHeaderFailsTheWriteOnly) {
+TEST_F(ExeIcon, ExecutablesWithoutRoomForTheNewSectionFailTheWriteOnly) {
     // Sixteen section headers fill the headers' space to the last byte that could hold a seventeenth.
-    const pe_fixture::ExeLayout full{false, Placement::middle, sample_resources(), "", false, 13};
-    const std::string exe = pe_fixture::build(full);
-    ASSERT_FALSE(exe.empty());
+    const std::string full = pe_fixture::build({false, Placement::middle, sample_resources(), "", false, 13});
+    // Three sections and no resources, the file cut right after its section
+    // table: the headers it declares end at 0x400, the file at 0x1F0, where
+    // the header of a fourth section would begin.
+    std::string cut = pe_fixture::build({false, Placement::none, {}, "", false, 1});
+    const pe_fixture::Image parsed = pe_fixture::read_image(cut);
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    cut.resize(parsed.optional + 224 + 40 * parsed.sections.size());
+    // Four sections, the file cut where the third one's bytes begin: the
+    // third and fourth sections' bytes would be where the new one goes.
+    std::string cut_sections = pe_fixture::build({false, Placement::middle, sample_resources(), "", false, 1});
+    cut_sections.resize(pe_fixture::read_image(cut_sections).sections.at(2).raw_pointer);
+    // The last section moved up in memory so that the image ends past 4 GiB,
+    // or so that a new section would take the last page below 4 GiB and the
+    // image's size would be 4 GiB, one more than its field holds.
+    const auto ending_at = [](uint32_t va, uint32_t virtual_size) {
+        std::string exe = pe_fixture::build({false, Placement::middle, sample_resources(), "", false, 0});
+        const pe_fixture::Image image = pe_fixture::read_image(exe);
+        const size_t last = image.optional + 224 + 40 * (image.sections.size() - 1);
+        pe_fixture::put32(exe, last + 8, virtual_size);
+        pe_fixture::put32(exe, last + 12, va);
+        return exe;
+    };
+    const struct {
+        const char* name;
+        std::string exe;
+    } cases[] = {{"no room for another section header", full},
+                 {"cut short inside its headers", cut},
+                 {"cut short inside its sections' bytes", cut_sections},
+                 {"an image ending past 4 GiB", ending_at(0x80000000u, 0x80000010u)},
+                 {"a new section in the last page below 4 GiB", ending_at(0xFFFFE000u, 0x10)}};
     const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);
-    EXPECT_EQ(set_icon(exe, image, 4, 4), std::vector<std::string>{" !! Failed to write."});
-    EXPECT_TRUE(read("game.exe") == exe) << "the file was changed";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.exe.empty());
+        EXPECT_EQ(set_icon(c.exe, image, 4, 4), std::vector<std::string>{" !! Failed to write."});
+        EXPECT_TRUE(read("game.exe") == c.exe) << "the file was changed";
+    }
+}
+
+TEST_F(ExeIcon, ALastSectionShortOfItsPaddingIsPaddedAndKept) {
+    // Some linkers end the file with the last section's bytes, short of its
+    // size in the file: the new section goes after that size, not over it.
+    const pe_fixture::ExeLayout layout{false, Placement::middle, sample_resources(), "", false, 0};
+    std::string exe = pe_fixture::build(layout);
+    const pe_fixture::Section reloc = pe_fixture::read_image(exe).sections.back();
+    ASSERT_EQ(reloc.raw_size, 0x200u);
+    exe.resize(reloc.raw_pointer + 12);
+    const std::vector<uint8_t> image = solid_image(4, 4, 1, 1, 1, 255);
+    EXPECT_EQ(set_icon(exe, image, 4, 4), std::vector<std::string>{});
+    const std::string after = read("game.exe");
+    expect_sound(layout, after, make_icon_resource(image.data(), 4, 4));
+    EXPECT_EQ(pe_fixture::read_image(after).sections.back().raw_pointer, reloc.raw_pointer + reloc.raw_size);
+    EXPECT_EQ(after.substr(reloc.raw_pointer, reloc.raw_size), std::string(12, '\x11') + std::string(0x200 - 12, '\0'));
+}
+
+// The resource section the editor wrote lies past the section table and
+// apart from every other section, in the file and in memory, inside the
+// image's size.
+void expect_resource_section_apart(const std::string& exe) {
+    const pe_fixture::Image image = pe_fixture::read_image(exe);
+    const uint32_t root = pe_fixture::get32(exe, image.directories + 8 * pe_fixture::resource_directory_field);
+    const uint64_t table_end = image.optional + pe_fixture::get16(exe, image.optional - 4) + 40 * image.sections.size();
+    const pe_fixture::Section* own = nullptr;
+    for (const pe_fixture::Section& s : image.sections)
+        if (s.va == root) own = &s;
+    ASSERT_NE(own, nullptr);
+    EXPECT_GE(own->raw_pointer, table_end);
+    EXPECT_LE(uint64_t(own->va) + own->virtual_size, image.size_of_image);
+    const auto memory_end = [](const pe_fixture::Section& s) {
+        return uint64_t(s.va) + std::max(s.virtual_size, s.raw_size);
+    };
+    const auto file_end = [](const pe_fixture::Section& s) { return uint64_t(s.raw_pointer) + s.raw_size; };
+    for (const pe_fixture::Section& s : image.sections) {
+        if (&s == own) continue;
+        EXPECT_TRUE(memory_end(s) <= own->va || memory_end(*own) <= s.va) << "overlaps " << s.name << " in memory";
+        EXPECT_TRUE(s.raw_size == 0 || file_end(s) <= own->raw_pointer || file_end(*own) <= s.raw_pointer)
+            << "overlaps " << s.name << " in the file";
+    }
 }
 
 TEST(PeResources, MutatedExecutablesAreReadWithinTheirBytes) {
@@ -199,6 +272,7 @@ TEST(PeResources, MutatedExecutablesAreReadWithinTheirBytes) {
         for (const PeResource& r : again) found |= r.type == resource_id(3) && r.name == resource_id(1) &&
                                                    r.language == resource_id(0) && r.data == block;
         EXPECT_TRUE(found);
+        expect_resource_section_apart(out);
     });
     EXPECT_GT(rebuilt_count, 0);
 }
