@@ -26,6 +26,7 @@ protected:
         logged([] {
             stop_program(false);
             close_lua_state();
+            forget_run_state();
             input_reset();
         });
         DisplayTest::TearDown();

@@ -6,6 +6,7 @@
 #include "audio_fixture.h"
 #include "files/paths.h"
 #include "files/watch.h"
+#include "lua/host.h"
 
 using namespace audio_test;
 
@@ -16,6 +17,9 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         logged([] { watch_reset(); });
+        // A pass that reloads something resumes a crashed game: one that an
+        // earlier test left crashed would come back running and stay so.
+        forget_run_state();
         // Files found by a pattern are named by their path from the current
         // folder, which other tests of the process may have moved.
         previous_dir = get_current_dir();
@@ -23,6 +27,7 @@ protected:
     }
     void TearDown() override {
         logged([] { watch_reset(); });
+        forget_run_state();
         set_current_dir(previous_dir);
         AudioTest::TearDown();
     }

@@ -49,6 +49,7 @@ protected:
         logged([] {
             stop_program(false);
             close_lua_state();
+            forget_run_state();
             input_reset();
             watch_reset();
             unload_packed_data();
