@@ -37,6 +37,9 @@ protected:
         set_current_dir(dir.string() + "/");
         load_project();
         logged([] {
+            // A pass runs while a game runs or after it crashed: a game an
+            // earlier test left crashed would make every focus run one.
+            forget_run_state();
             create_lua_state();
             input_reset();
             watch_reset();
