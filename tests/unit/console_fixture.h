@@ -20,6 +20,7 @@
 #include "graphics/palettes.h"
 #include "graphics/surfaces.h"
 #include "input_fixture.h"
+#include "text/fonts.h"
 #include "text/print_effects.h"
 #include "tools/console.h"
 #include "tools/console_keys.h"
@@ -36,6 +37,11 @@ protected:
         InputTest::SetUp();
         const uint32_t colours[] = {0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFF2040C0};
         set_palette(colours, 4);
+        // The console writes in the built-in font "console".
+        logged([] {
+            delete_all_fonts(false);
+            select_default_font();
+        });
         set_default_psyms();
         console_focus_for_tests = true;
         set_console_focus_query([](const Window*) { return console_focus_for_tests; });
