@@ -23,6 +23,10 @@ protected:
         // Files found by a pattern are named by their path from the current
         // folder, which other tests of the process may have moved.
         previous_dir = get_current_dir();
+        // Before anything set one the current folder is "", which
+        // set_current_dir can't give back: the working directory it stands
+        // for comes back instead of the root folder "/".
+        if (previous_dir.empty()) previous_dir = std::filesystem::current_path().string();
         set_current_dir(dir.string());
     }
     void TearDown() override {
