@@ -481,6 +481,13 @@ void set_main_script(const std::string& path) {
     if (!host.main_script.ends_with(".lua")) host.main_script += ".lua";
 }
 
+void forget_run_state() {
+    host.main_script.clear();
+    host.running = false;
+    host.crashed = false;
+    host.run_requested = false;
+}
+
 void run_main_script() {
     host.run_requested = host.in_guarded_call;
     if (host.run_requested) return;

@@ -48,6 +48,10 @@ void stop_on_error(const std::string& text);
 void resume_program();
 
 void set_main_script(const std::string& path);
+// Back to the run state of a fresh process: no main script, no game running
+// or crashed. For programs that run games one after another in a process,
+// as the unit tests do; the runtime's sequences never need it.
+void forget_run_state();
 void run_main_script();
 void lua_frame();
 void lua_update_draw();

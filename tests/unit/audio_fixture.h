@@ -18,6 +18,7 @@
 #include "audio/sounds.h"
 #include "files/packed_project.h"
 #include "files/packed_project_format.h"
+#include "files/watch.h"
 #include "log_capture.h"
 
 namespace audio_test {
@@ -91,7 +92,13 @@ protected:
     }
 
     void TearDown() override {
-        logged([] { unload_all_sounds(); });
+        // Sounds loaded from files are watched, and their folder goes below:
+        // a later test's watch pass would fail to reload them and stop its
+        // game as crashed.
+        logged([] {
+            unload_all_sounds();
+            watch_reset();
+        });
         unload_packed_data();
         set_mixer_clock(nullptr);
         std::filesystem::remove_all(dir);

@@ -136,6 +136,7 @@ TEST_F(AudioOutput, ReplacingOrDeletingEndsTheGamesHoldOnEveryPath) {
                  lua_register(lua_host_state(), "replace_with_missing", bound<replace_with_missing>);
                  EXPECT_NE(run_lua_string("replace_with_missing()"), 0);
                  close_lua_state();
+                 forget_run_state();
              });
          }},
         {"deleting a playing sound", [&] { quiet_sfx(good, "s"); play_sfx("s", 0); logged([] { delete_sfx("s"); }); }},

@@ -10,6 +10,7 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "graphics/palettes.h"
 #include "graphics/surfaces.h"
 #include "input_fixture.h"
+#include "text/fonts.h"
 #include "text/print_effects.h"
 #include "tools/console.h"
 #include "tools/console_keys.h"
@@ -35,6 +37,11 @@ protected:
         InputTest::SetUp();
         const uint32_t colours[] = {0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFF2040C0};
         set_palette(colours, 4);
+        // The console writes in the built-in font "console".
+        logged([] {
+            delete_all_fonts(false);
+            select_default_font();
+        });
         set_default_psyms();
         console_focus_for_tests = true;
         set_console_focus_query([](const Window*) { return console_focus_for_tests; });
@@ -64,8 +71,28 @@ protected:
         InputTest::TearDown();
     }
 
-    // Opens the console; its log lines.
+    // Opens the console; its log lines. The console's screen is not
+    // cleared: it shows whatever its chunk held, which for a chunk made at
+    // opening is whatever the heap held, and the console draws over part of
+    // it only (above the logo, the gap under the notice, below the rule).
+    // Opening takes up a chunk of its name that is there already, so one of
+    // zero bytes, room enough for any opening's screen, makes what the
+    // console leaves undrawn the same in every run.
     std::vector<std::string> open() {
+        if (!find_chunk("__zelto_console")) {
+            SDL_Rect usable{};
+            EXPECT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+            const uint8_t slot = new_state();  // slot 0 keeps its chunk
+            use_state(slot);
+            logged([&] { create_chunk(uint32_t(usable.w) * uint32_t(usable.h), "__zelto_console"); });
+            std::memset(find_chunk("__zelto_console")->base, 0, find_chunk("__zelto_console")->size);
+            use_state(0);
+            free_state(slot);
+        }
+        return open_fresh();
+    }
+    // Opens the console on whatever chunk there is or it makes.
+    std::vector<std::string> open_fresh() {
         auto lines = logged([] { open_console(); });
         EXPECT_TRUE(console_open);
         return lines;

@@ -142,6 +142,7 @@ protected:
         logged([] {
             stop_program(false);
             close_lua_state();
+            forget_run_state();
         });
     }
 

@@ -60,8 +60,7 @@ TEST_F(ConsoleWindowTest, OpeningMakesTheWindowAndDrawsLogoBannerAndRule) {
     pump();
 
     const auto lines = open();
-    EXPECT_TRUE(lines_contain(lines, {"  . Created new memory chunk '__zelto_console'.",
-                                      "  . Created new window 'zelto_console'."}));
+    EXPECT_TRUE(lines_contain(lines, {"  . Created new window 'zelto_console'."}));
     ASSERT_NE(console_window, nullptr);
     EXPECT_EQ(find_window("zelto_console"), console_window);
     EXPECT_STREQ(SDL_GetWindowTitle(console_window->sdl_window), "ZELTO");
@@ -396,7 +395,8 @@ TEST_F(ConsoleWindowTest, GeometryIsRememberedInTheMemoryDatAndUsedAtTheNextOpen
     // The next opening takes up the remembered geometry, in whole console
     // pixels of the remembered scale.
     const uint8_t first_slot = console_state_slot;
-    open();
+    EXPECT_TRUE(lines_contain(open_fresh(), {"  . Created new memory chunk '__zelto_console'.",
+                                             "  . Created new window 'zelto_console'."}));
     EXPECT_NE(console_state_slot, first_slot) << "a closed console keeps its slot";
     free_state(first_slot);
     SDL_GetWindowPosition(console_window->sdl_window, &x, &y);

@@ -4,6 +4,7 @@
 #include "display/window_events.h"
 
 #include "display_fixture.h"
+#include "files/watch.h"
 #include "lua/host.h"
 
 namespace {
@@ -15,6 +16,10 @@ protected:
         logged([] {
             create_lua_state();
             input_reset();
+            // A window gaining focus runs the watch list's pass: resources
+            // earlier tests loaded (and so watched) would reload into this
+            // test's game, and a failing one would stop it.
+            watch_reset();
         });
         closed.clear();
     }
@@ -23,7 +28,9 @@ protected:
         logged([] {
             stop_program(false);
             close_lua_state();
+            forget_run_state();
             input_reset();
+            watch_reset();
         });
         DisplayTest::TearDown();
     }

@@ -4,6 +4,7 @@
 // transparency key where the window system can't apply it.
 #include <algorithm>
 
+#include "current_test_folder.h"
 #include "display/window_events.h"
 #include "display/window_settings.h"
 #include "display/window_settings_lua.h"
@@ -26,6 +27,7 @@ protected:
         logged([] {
             stop_program(false);
             close_lua_state();
+            forget_run_state();
             input_reset();
         });
         DisplayTest::TearDown();
@@ -80,6 +82,7 @@ TEST_F(SettingsTest, AHandlerThatDeletesItsOwnWindowLeavesTheCloseHarmless) {
 }
 
 TEST_F(SettingsTest, AFailingHandlerIsReportedUnchangedAndTheWindowStillGoes) {
+    const CurrentTestFolder folder;  // for the crash logs
     const struct Case {
         const char* handler;
         const char* line;

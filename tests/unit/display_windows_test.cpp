@@ -115,6 +115,9 @@ TEST_F(WindowsTest, ScreenThatCannotBePlacedLeavesNoWindowBehind) {
 }
 
 TEST_F(WindowsTest, SameNameReplacesTheOldWindowAndItsReferences) {
+    // A chunk of its own: in the system chunk, regions other tests left
+    // behind may leave a gap before the old screen that the new one fits.
+    logged([] { create_chunk(0, "same_name_windows"); });
     Window* old = make_window("w", 8, 8, 1, "resize", "intscale");
     ASSERT_NE(old, nullptr);
     const uint32_t old_address = old->screen->address;
@@ -133,11 +136,18 @@ TEST_F(WindowsTest, SameNameReplacesTheOldWindowAndItsReferences) {
     EXPECT_EQ(registered_windows().size(), 1u);
     (void)sheet;
 
-    // The old window goes even when the new one then fails.
+    // The old window goes even when the new one then fails (the system
+    // chunk has no room at 0).
+    select_chunk(system_chunk_name);
     logged([&] { create_window("w", 4, 4, 1, "resize", "intscale", 0, 0); });
     EXPECT_EQ(find_window("w"), nullptr);
     EXPECT_EQ(current_state()->window, nullptr);
     EXPECT_EQ(current_state()->target, pixel_surface());
+
+    logged([] {
+        delete_surface("sheet");
+        delete_chunk("same_name_windows");
+    });
 }
 
 TEST_F(WindowsTest, SelectingAndDeleting) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/paths.h"
+#include "lua/host.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +29,10 @@ protected:
         fs::remove_all(dir);
         fs::create_directories(dir);
         set_current_dir(dir.string());
+        // An error stops a running game as crashed, which writes a crash log
+        // into the current folder: no game an earlier test left running may
+        // add files to the folders these tests compare.
+        forget_run_state();
     }
     void TearDown() override {
         set_current_dir(previous_dir);

@@ -1,8 +1,9 @@
 // An input test's world: the display fixture (SDL's dummy video driver,
 // whose keymap is the US layout), SDL's game controller support, input
 // started once, a Lua state, and virtual gamepads and joysticks that a test
-// attaches, moves and unplugs. Players, controllers and records a test
-// leaves behind are dropped afterwards.
+// attaches, moves and unplugs. Players, controllers, records and the host's
+// run state (main script, running, crashed) a test leaves behind are dropped
+// afterwards.
 #pragma once
 
 #include <SDL.h>
@@ -53,6 +54,9 @@ protected:
         }
         logged([] {
             input_init();
+            // Earlier tests of the process may have loaded a main script or
+            // left a game crashed: this test's game starts from nothing.
+            forget_run_state();
             create_lua_state();
             input_reset();
             player_map().clear();
@@ -67,6 +71,7 @@ protected:
             remove_all_controllers();
             stop_program(false);
             close_lua_state();
+            forget_run_state();
             input_reset();
             player_map().clear();
         });

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/register.h"
+#include "core/quit.h"
 #include "display/window_settings_lua.h"
 #include "input/text_input_lua.h"
 #include "log_capture.h"
@@ -25,6 +26,7 @@ protected:
     void TearDown() override {
         stop_program(false);
         close_lua_state();
+        forget_run_state();
     }
 
     void run(const std::string& code) { ASSERT_EQ(run_lua_string(code), 0) << code; }
@@ -90,6 +92,27 @@ TEST_F(LuaHostTest, EventsReachOnlyARunningGame) {
     run("function _window_focus(a) focused = a end");
     call_lua_event("_window_focus", {"yes"});
     EXPECT_EQ(global_text("focused"), "nil");
+}
+
+// The run state outlives the Lua state; forgetting it is a fresh process's:
+// nothing to run, no game running or crashed.
+TEST_F(LuaHostTest, ForgettingTheRunStateLeavesNothingToRunAndNoCrash) {
+    set_main_script("absent");
+    logged([] { EXPECT_NE(run_lua_string("error('boom')"), 0); });
+    bool crashed = false;
+    lua_run_status(&crashed);
+    ASSERT_TRUE(crashed);
+    close_lua_state();
+    create_lua_state();
+    lua_run_status(&crashed);
+    EXPECT_TRUE(crashed) << "a new Lua state keeps the run state";
+
+    forget_run_state();
+    EXPECT_FALSE(lua_run_status(&crashed));
+    EXPECT_FALSE(crashed);
+    const auto lines = logged([] { run_main_script(); });
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "ERR Can't run: nothing is loaded."), lines.end());
+    cancel_quit();
 }
 
 TEST_F(LuaHostTest, PrintPatternEscapesTheChosenSymbol) {

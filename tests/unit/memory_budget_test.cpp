@@ -175,6 +175,7 @@ TEST_F(BudgetTest, TheLuaHeapTakesFromTheBudget) {
     lua_pop(L, 1);
     stop_program(false);
     close_lua_state();
+    forget_run_state();
     EXPECT_EQ(memory_budget() - memory_budget_left(), taken_before) << "closing the state gives back all it took";
 }
 

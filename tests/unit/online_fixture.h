@@ -42,6 +42,7 @@ protected:
             stop_program(false);
         });
         close_lua_state();
+        forget_run_state();
         remove_fake_steam();
         remove_fake_discord();
     }

@@ -1,5 +1,6 @@
 // The online globals against the fake clients: arguments as the game passes
 // them, results as it reads them, and the game's workshop callbacks.
+#include "current_test_folder.h"
 #include "online_fixture.h"
 
 namespace {
@@ -124,6 +125,7 @@ TEST_F(OnlineGlobalsTest, WorkshopCallbacksReachTheGamesFunctions) {
 }
 
 TEST_F(OnlineGlobalsTest, AFailingWorkshopCallbackIsReportedAndTheRequestStillEnds) {
+    const CurrentTestFolder folder;  // for the crash log
     init_steam();
     resume_program();
     run("steamws('update', '  +8x', 'T', 'D', 'p', 'c', function(id) error('bad ' .. id, 0) end)");
@@ -136,6 +138,7 @@ TEST_F(OnlineGlobalsTest, AFailingWorkshopCallbackIsReportedAndTheRequestStillEn
     bool crashed = false;
     EXPECT_FALSE(lua_run_status(&crashed));
     EXPECT_TRUE(crashed);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "crash_log_000.txt"));
 }
 
 // Steam would read a path only up to its first zero byte and upload the

@@ -1,6 +1,8 @@
 // The Steam Workshop: one request at a time through creating and updating,
 // refusals and failures reported to the callback and the message, the
 // subscribed items' folders.
+#include <filesystem>
+
 #include "files/paths.h"
 #include "online/online_settings.h"
 #include "online_fixture.h"
@@ -43,7 +45,7 @@ struct FailureCase {
 
 TEST_F(WorkshopTest, ACreatedItemIsUpdatedAndThenReported) {
     init_steam(480);
-    const std::string folder = get_current_dir();
+    const std::string folder = get_current_dir().empty() ? std::filesystem::current_path().string() : get_current_dir();
     set_current_dir("/games/zelto");
     EXPECT_EQ(logged([&] { create(); }), std::vector<std::string>{"  . Creating new Steam Workshop item..."});
     set_current_dir(folder);

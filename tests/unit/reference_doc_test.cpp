@@ -75,6 +75,7 @@ std::map<std::string, std::string> sandbox_globals() {
         lua_pop(L, 1);
     }
     close_lua_state();
+    forget_run_state();
     set_exe_args(0, nullptr);
     return globals;
 }

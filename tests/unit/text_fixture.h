@@ -31,6 +31,12 @@ protected:
         reset_print_effect_state();
     }
     void TearDown() override {
+        // Fonts the test made go and built-ins it deleted come back: the
+        // console and the print tests of the process draw with them.
+        quietly([] {
+            delete_all_fonts(false);
+            select_default_font();
+        });
         set_default_psyms();
         GraphicsTest::TearDown();
     }

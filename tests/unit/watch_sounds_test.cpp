@@ -6,6 +6,7 @@
 #include "audio_fixture.h"
 #include "files/paths.h"
 #include "files/watch.h"
+#include "lua/host.h"
 
 using namespace audio_test;
 
@@ -16,13 +17,21 @@ protected:
     void SetUp() override {
         AudioTest::SetUp();
         logged([] { watch_reset(); });
+        // A pass that reloads something resumes a crashed game: one that an
+        // earlier test left crashed would come back running and stay so.
+        forget_run_state();
         // Files found by a pattern are named by their path from the current
         // folder, which other tests of the process may have moved.
         previous_dir = get_current_dir();
+        // Before anything set one the current folder is "", which
+        // set_current_dir can't give back: the working directory it stands
+        // for comes back instead of the root folder "/".
+        if (previous_dir.empty()) previous_dir = std::filesystem::current_path().string();
         set_current_dir(dir.string());
     }
     void TearDown() override {
         logged([] { watch_reset(); });
+        forget_run_state();
         set_current_dir(previous_dir);
         AudioTest::TearDown();
     }

@@ -30,6 +30,10 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         previous_dir = get_current_dir();
+        // Before anything set one the current folder is "", which
+        // set_current_dir can't give back: the working directory it stands
+        // for comes back instead of the root folder "/".
+        if (previous_dir.empty()) previous_dir = fs::current_path().string();
         dir = fs::temp_directory_path() / ("zelto-watch-" + std::to_string(getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
@@ -37,6 +41,9 @@ protected:
         set_current_dir(dir.string() + "/");
         load_project();
         logged([] {
+            // A pass runs while a game runs or after it crashed: a game an
+            // earlier test left crashed would make every focus run one.
+            forget_run_state();
             create_lua_state();
             input_reset();
             watch_reset();
@@ -49,6 +56,7 @@ protected:
         logged([] {
             stop_program(false);
             close_lua_state();
+            forget_run_state();
             input_reset();
             watch_reset();
             unload_packed_data();
