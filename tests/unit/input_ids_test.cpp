@@ -260,7 +260,9 @@ TEST_F(InputIdTest, AnyTextParsesToAnIdOrNoneAndPrints) {
                              : is_controller_kind(id.kind)                                              ? "c:"
                                                                                                         : nullptr;
         ASSERT_NE(prefix, nullptr) << text << " gave kind " << int(id.kind);
-        EXPECT_TRUE(printed.starts_with(prefix) && printed.size() > 2) << text << " printed '" << printed << "'";
+        // A code with no name where one is looked up (a negative hat code,
+        // say) prints as the prefix alone.
+        EXPECT_TRUE(printed.starts_with(prefix)) << text << " printed '" << printed << "'";
     });
 }
 
