@@ -4,6 +4,7 @@
 
 #include "audio/playback.h"
 #include "audio_fixture.h"
+#include "current_test_folder.h"
 #include "files/paths.h"
 #include "lua/host.h"
 
@@ -20,7 +21,7 @@ protected:
         ASSERT_NE(L, nullptr);
         // A sound loaded by a path alone is named by its path from the
         // current folder, which other tests of the process may have moved.
-        previous_dir = get_current_dir();
+        previous_dir = current_dir_to_restore();
         set_current_dir(dir.string());
         four = write("four.wav", wav_16(2, 48000, {100, 100, 101, 101, 102, 102, 103, 103}));
         ten = write("ten.wav", wav_16(2, 48000, std::vector<int16_t>(20, 500)));

@@ -14,14 +14,21 @@
 
 #include "files/paths.h"
 
+// The engine's current folder, to be given back later. Before anything set
+// one it is "", which set_current_dir can't give back (it would make "/"),
+// so the working directory it stands for is given instead.
+inline std::string current_dir_to_restore() {
+    const std::string dir = get_current_dir();
+    return dir.empty() ? std::filesystem::current_path().string() : dir;
+}
+
 class CurrentTestFolder {
 public:
     CurrentTestFolder()
-        : previous_(get_current_dir()),
+        : previous_(current_dir_to_restore()),
           path_(std::filesystem::temp_directory_path() /
                 ("zelto-folder-" + std::to_string(getpid()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        if (previous_.empty()) previous_ = std::filesystem::current_path().string();
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
         set_current_dir(path_.string());

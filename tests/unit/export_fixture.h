@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "current_test_folder.h"
 #include "files/paths.h"
 #include "lua/host.h"
 
@@ -22,8 +23,7 @@ namespace fs = std::filesystem;
 class ExportFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_dir = get_current_dir();
-        if (previous_dir.empty()) previous_dir = fs::current_path().string();
+        previous_dir = current_dir_to_restore();
         dir = fs::temp_directory_path() / ("zelto_export_tools_" + std::to_string(getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "current_test_folder.h"
 #include "files/export_info.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
@@ -21,8 +22,7 @@ namespace {
 class ExportInfo : public ::testing::Test {
 protected:
     void SetUp() override {
-        previous_dir = get_current_dir();
-        if (previous_dir.empty()) previous_dir = fs::current_path().string();
+        previous_dir = current_dir_to_restore();
         dir = fs::temp_directory_path() / ("zelto_export_" + std::to_string(getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);

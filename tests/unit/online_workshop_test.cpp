@@ -3,6 +3,7 @@
 // subscribed items' folders.
 #include <filesystem>
 
+#include "current_test_folder.h"
 #include "files/paths.h"
 #include "online/online_settings.h"
 #include "online_fixture.h"
@@ -45,7 +46,7 @@ struct FailureCase {
 
 TEST_F(WorkshopTest, ACreatedItemIsUpdatedAndThenReported) {
     init_steam(480);
-    const std::string folder = get_current_dir().empty() ? std::filesystem::current_path().string() : get_current_dir();
+    const std::string folder = current_dir_to_restore();
     set_current_dir("/games/zelto");
     EXPECT_EQ(logged([&] { create(); }), std::vector<std::string>{"  . Creating new Steam Workshop item..."});
     set_current_dir(folder);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "current_test_folder.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "files/packed_project_format.h"
@@ -414,7 +415,7 @@ TEST_F(LoadedProject, ExtractorWritesOnlyBelowTheCurrentFolder) {
     // The engine's current folder, not the process's, decides where files go;
     // other tests may have moved either.
     const fs::path previous = fs::current_path();
-    const std::string previous_dir = get_current_dir().empty() ? previous.string() : get_current_dir();
+    const std::string previous_dir = current_dir_to_restore();
     fs::current_path(base / "work");
     set_current_dir((base / "work").string() + "/");
     extract_packed_files();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/log.h"
+#include "current_test_folder.h"
 #include "files/paths.h"
 #include "log_capture.h"
 #include "platform/folder_files.h"
@@ -33,8 +34,7 @@ protected:
         write("inside/folder/inner.txt", "inner");
         write("inside/game.lua", "main");
         write("outside/precious.txt", "precious");
-        previous_dir = get_current_dir();
-        if (previous_dir.empty()) previous_dir = fs::current_path().string();
+        previous_dir = current_dir_to_restore();
         set_current_dir((root / "inside").string());
     }
     void TearDown() override {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "audio_fixture.h"
+#include "current_test_folder.h"
 #include "files/paths.h"
 #include "files/watch.h"
 #include "lua/host.h"
@@ -22,11 +23,7 @@ protected:
         forget_run_state();
         // Files found by a pattern are named by their path from the current
         // folder, which other tests of the process may have moved.
-        previous_dir = get_current_dir();
-        // Before anything set one the current folder is "", which
-        // set_current_dir can't give back: the working directory it stands
-        // for comes back instead of the root folder "/".
-        if (previous_dir.empty()) previous_dir = std::filesystem::current_path().string();
+        previous_dir = current_dir_to_restore();
         set_current_dir(dir.string());
     }
     void TearDown() override {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "current_test_folder.h"
 #include "display_fixture.h"
 #include "files/file_io.h"
 #include "files/packed_project.h"
@@ -29,11 +30,7 @@ class WatchTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        previous_dir = get_current_dir();
-        // Before anything set one the current folder is "", which
-        // set_current_dir can't give back: the working directory it stands
-        // for comes back instead of the root folder "/".
-        if (previous_dir.empty()) previous_dir = fs::current_path().string();
+        previous_dir = current_dir_to_restore();
         dir = fs::temp_directory_path() / ("zelto-watch-" + std::to_string(getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
