@@ -21,26 +21,25 @@ constexpr int block_frames = 256;
 // Multipliers for the volume and pan steps. 128 leaves a side as it is, so
 // the general formulas cover full volume and the centre exactly.
 struct Gains {
-    int32_t volume;  // channel volume, 0..128
-    int32_t global;  // sfx or music volume, 0..128
-    int32_t left;    // pan factor of the left side
+    int32_t volumes;  // channel volume (0..128) times sfx or music volume (0..128)
+    int32_t left;     // pan factor of the left side
     int32_t right;
 };
 
 Gains gains_of(const Channel& channel, uint8_t global) {
     Gains g;
-    g.volume = std::min<int32_t>(channel.volume, 128);
-    g.global = global;
+    g.volumes = std::min<int32_t>(channel.volume, 128) * global;
     g.left = channel.pan > 0 ? 127 - channel.pan : 128;
     g.right = channel.pan < 0 ? channel.pan + 127 : 128;
     return g;
 }
 
 // (x * v * G) >> 14 for v below 128 equals (x * G) >> 7 at v = 128, so one
-// formula serves both; then the pan.
+// formula serves both; then the pan. x * v * G stays within 30 bits, so v * G
+// can be taken once.
 inline void add_frame(int32_t* sum, int32_t left, int32_t right, const Gains& g) {
-    left = (left * g.volume * g.global) >> 14;
-    right = (right * g.volume * g.global) >> 14;
+    left = (left * g.volumes) >> 14;
+    right = (right * g.volumes) >> 14;
     sum[0] += (left * g.left) >> 7;
     sum[1] += (right * g.right) >> 7;
 }
