@@ -2,8 +2,8 @@
 // 32-bit accumulators, with its gains worked out once per block: volume,
 // pan and speed only change under the output lock, which the audio thread
 // holds for the whole callback. The end of a sound is found by arithmetic,
-// so the inner loops test nothing per frame. Cross-fades go frame by frame
-// because they read the clock every frame.
+// so the inner loops test nothing per frame. The clock is read once a mix:
+// every frame of a cross-fade in that mix fades by the same reading.
 #include "audio/mixer.h"
 
 #include <algorithm>
@@ -21,26 +21,25 @@ constexpr int block_frames = 256;
 // Multipliers for the volume and pan steps. 128 leaves a side as it is, so
 // the general formulas cover full volume and the centre exactly.
 struct Gains {
-    int32_t volume;  // channel volume, 0..128
-    int32_t global;  // sfx or music volume, 0..128
-    int32_t left;    // pan factor of the left side
+    int32_t volumes;  // channel volume (0..128) times sfx or music volume (0..128)
+    int32_t left;     // pan factor of the left side
     int32_t right;
 };
 
 Gains gains_of(const Channel& channel, uint8_t global) {
     Gains g;
-    g.volume = std::min<int32_t>(channel.volume, 128);
-    g.global = global;
+    g.volumes = std::min<int32_t>(channel.volume, 128) * global;
     g.left = channel.pan > 0 ? 127 - channel.pan : 128;
     g.right = channel.pan < 0 ? channel.pan + 127 : 128;
     return g;
 }
 
 // (x * v * G) >> 14 for v below 128 equals (x * G) >> 7 at v = 128, so one
-// formula serves both; then the pan.
+// formula serves both; then the pan. x * v * G stays within 30 bits, so v * G
+// can be taken once.
 inline void add_frame(int32_t* sum, int32_t left, int32_t right, const Gains& g) {
-    left = (left * g.volume * g.global) >> 14;
-    right = (right * g.volume * g.global) >> 14;
+    left = (left * g.volumes) >> 14;
+    right = (right * g.volumes) >> 14;
     sum[0] += (left * g.left) >> 7;
     sum[1] += (right * g.right) >> 7;
 }
@@ -64,23 +63,23 @@ uint64_t frames_to_end(const Sound& sound, uint64_t position, uint64_t step) {
 
 // Mixes up to `count` frames of one sound at a fixed step into sum; returns
 // the frames mixed, which are fewer only when the sound ended.
-int mix_span(const Sound& sound, uint64_t& position, uint64_t step, int32_t* sum, int count, const Gains& g) {
+// The gains and the sound's volume are copied in: the sums are 32-bit
+// integers as they are, and writing them would otherwise read them again
+// every frame.
+int mix_span(const Sound& sound, uint64_t& position, uint64_t step, int32_t* sum, int count, const Gains gains) {
     const int run = int(std::min<uint64_t>(uint64_t(count), frames_to_end(sound, position, step)));
+    const int32_t volume = sound.volume;
+    const int16_t* samples = sound.samples;
     uint64_t p = position;
-    int32_t left, right;
     if (step == uint64_t(1) << 32) {
-        const int16_t* frame = sound.samples + 2 * size_t(p >> 32);
-        for (int i = 0; i < run; ++i, frame += 2) {
-            left = (int32_t(frame[0]) * sound.volume) >> 7;
-            right = (int32_t(frame[1]) * sound.volume) >> 7;
-            add_frame(sum + 2 * i, left, right, g);
-        }
+        const int16_t* frame = samples + 2 * size_t(p >> 32);
+        for (int i = 0; i < run; ++i, frame += 2)
+            add_frame(sum + 2 * i, (frame[0] * volume) >> 7, (frame[1] * volume) >> 7, gains);
         p += uint64_t(run) << 32;
     } else {
-        for (int i = 0; i < run; ++i) {
-            read_frame(sound, p, left, right);
-            p += step;
-            add_frame(sum + 2 * i, left, right, g);
+        for (int i = 0; i < run; ++i, p += step) {
+            const int16_t* frame = samples + 2 * size_t(p >> 32);
+            add_frame(sum + 2 * i, (frame[0] * volume) >> 7, (frame[1] * volume) >> 7, gains);
         }
     }
     position = p;
@@ -132,38 +131,49 @@ void end_next_music(Channel& channel) {
     }
 }
 
-// One frame of a cross-fading music channel.
-void mix_fade_frame(Channel& channel, int32_t* sum, const Gains& g) {
-    int32_t left = 0, right = 0;
+// Up to `count` frames of a cross-fade that does not end in this mix, at
+// `elapsed` of its length: each frame is c + ((n - c) x elapsed) / fade of
+// the two musics, until either of them ends. Returns the frames mixed.
+int mix_fade_span(Channel& channel, int32_t* sum, int count, uint32_t elapsed, const Gains& g) {
     // A position at the end counts as ended before anything is read.
     if (channel.current && ended(*channel.current, channel.position)) end_current_music_in_fade(channel);
     if (channel.next && ended(*channel.next, channel.next_position)) end_next_music(channel);
-    if (const Sound* current = channel.current) {
-        read_frame(*current, channel.position, left, right);
-        channel.position += step_of(*current, channel.speed);
-        if (ended(*current, channel.position)) end_current_music_in_fade(channel);
-    }
-    int32_t next_left = 0, next_right = 0;
-    if (const Sound* next = channel.next) {
-        read_frame(*next, channel.next_position, next_left, next_right);
-        channel.next_position += step_of(*next, channel.speed);
-        if (ended(*next, channel.next_position)) end_next_music(channel);
-    }
-    const uint32_t elapsed = mixer_ticks() - channel.fade_start;
-    if (elapsed < channel.fade) {
+    const Sound* current = channel.current;
+    const Sound* next = channel.next;
+    const uint64_t current_step = current ? step_of(*current, channel.speed) : 0;
+    const uint64_t next_step = next ? step_of(*next, channel.speed) : 0;
+    uint64_t run = uint64_t(count);
+    if (current) run = std::min(run, frames_to_end(*current, channel.position, current_step));
+    if (next) run = std::min(run, frames_to_end(*next, channel.next_position, next_step));
+    const uint32_t fade = channel.fade;
+    for (int i = 0; i < int(run); ++i) {
+        int32_t left = 0, right = 0, next_left = 0, next_right = 0;
+        if (current) {
+            read_frame(*current, channel.position, left, right);
+            channel.position += current_step;
+        }
+        if (next) {
+            read_frame(*next, channel.next_position, next_left, next_right);
+            channel.next_position += next_step;
+        }
         // 64-bit product: fades longer than half a minute overflow 32 bits.
-        left += int32_t(int64_t(next_left - left) * elapsed / channel.fade);
-        right += int32_t(int64_t(next_right - right) * elapsed / channel.fade);
-    } else {
-        channel.current = channel.next;
-        channel.position = channel.next_position;
-        channel.next = nullptr;
-        channel.fade = 0;
-        if (!channel.current) channel.music = false;
-        left = next_left;
-        right = next_right;
+        left += int32_t(int64_t(next_left - left) * elapsed / fade);
+        right += int32_t(int64_t(next_right - right) * elapsed / fade);
+        add_frame(sum + 2 * i, left, right, g);
     }
-    add_frame(sum, left, right, g);
+    if (current && ended(*current, channel.position)) end_current_music_in_fade(channel);
+    if (next && ended(*next, channel.next_position)) end_next_music(channel);
+    return int(run);
+}
+
+// The cross-fade's time is up: the music fading in plays on from where it
+// is, as the music of an ordinary channel.
+void end_fade(Channel& channel) {
+    channel.current = channel.next;
+    channel.position = channel.next_position;
+    channel.next = nullptr;
+    channel.fade = 0;
+    if (!channel.current) channel.music = false;
 }
 
 void mix_music_channel(Channel& channel, int32_t* sum, int count) {
@@ -171,8 +181,12 @@ void mix_music_channel(Channel& channel, int32_t* sum, int count) {
     int done = 0;
     while (done < count && channel.music) {
         if (channel.fade != 0) {
-            mix_fade_frame(channel, sum + 2 * done, g);
-            ++done;
+            const uint32_t elapsed = state.last_mix_ticks - channel.fade_start;
+            if (elapsed < channel.fade) {
+                done += mix_fade_span(channel, sum + 2 * done, count - done, elapsed, g);
+            } else {
+                end_fade(channel);
+            }
             continue;
         }
         const Sound* current = channel.current;

@@ -9,13 +9,16 @@ namespace {
 
 // Zero crossings of the sinc on each side, and table entries between two
 // crossings (the kernel between entries is a straight line).
-constexpr int zero_crossings = 16;
+constexpr int zero_crossings = 28;
 constexpr int table_steps = 512;
-// About 85 dB of stop band for that length.
-constexpr double kaiser_beta = 8.6;
-// The filter's transition band lies just under the Nyquist frequency, not
-// across it, so that little of it folds back.
-constexpr double passband = 0.95;
+// The sinc's cutoff, as a fraction of the lower of the two Nyquist
+// frequencies. With this window and length its transition band runs from
+// 0.85 to 1 of that frequency: a tone up to 0.85 of it keeps its level to
+// within 0.3 dB, and whatever lies at or above it (which would fold back
+// into the band, or be heard as an image of the source's rate) comes out
+// about 90 dB down.
+constexpr double sinc_cutoff = 0.905;
+constexpr double kaiser_beta = 9.0;
 
 double bessel_i0(double x) {
     double sum = 1, term = 1;
@@ -133,7 +136,7 @@ StereoResampler start_resampling(int from_rate, int to_rate, uint64_t source_fra
     r.to_rate = uint64_t(to_rate);
     r.source_frames = source_frames;
     r.output_frames = (source_frames * r.to_rate + r.from_rate - 1) / r.from_rate;
-    r.cutoff = passband * std::min(1.0, double(to_rate) / double(from_rate));
+    r.cutoff = sinc_cutoff * std::min(1.0, double(to_rate) / double(from_rate));
     r.reach = int64_t(std::ceil(zero_crossings / r.cutoff));
     r.phases = r.to_rate / std::gcd(r.from_rate, r.to_rate);
     const size_t taps = size_t(2 * r.reach + 2);

@@ -2,7 +2,8 @@
 // size over a mebibyte convert whole, a sound is resampled on one even
 // timeline (every click of a click train lands where it must, to a fraction
 // of a frame), resampled tones match sox's own resampler, and the
-// resampler's output does not depend on the pieces its source comes in.
+// resampler's output does not depend on the pieces its source comes in,
+// and its band ends below the lower of the two Nyquist frequencies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,6 +50,21 @@ std::vector<int16_t> wav_samples(const std::string& bytes) {
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = int16_t(uint8_t(bytes[data + 8 + 2 * i]) | uint8_t(bytes[data + 9 + 2 * i]) << 8);
     return samples;
+}
+
+// The level of the output's left side at `frequency`, in dB against the
+// amplitude `reference`: one Hann-windowed DFT bin over `count` frames from
+// `first`, so that a tone's neighbours far off leak nothing measurable.
+double level_at(const std::vector<int16_t>& out, size_t first, size_t count, double frequency, double reference) {
+    double re = 0, im = 0, window_sum = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(count));
+        const double turn = 2 * M_PI * frequency * double(i) / 48000;
+        re += w * out[2 * (first + i)] * std::cos(turn);
+        im -= w * out[2 * (first + i)] * std::sin(turn);
+        window_sum += w;
+    }
+    return 20 * std::log10(2 * std::hypot(re, im) / window_sum / reference);
 }
 
 }  // namespace
@@ -204,4 +220,45 @@ TEST(StereoResampling, ConstantLevelsStayExact) {
             const size_t edge = size_t(r.reach) * 48000 / size_t(rate) + 2;
             for (size_t i = edge; i + edge < out.size() / 2; ++i) ASSERT_EQ(out[2 * i], wanted) << "frame " << i;
         }
+}
+
+// Tones near and past the band's edge, at either side of the output rate:
+// up to 0.85 of the lower Nyquist frequency a tone comes out within 1 dB of
+// its level, and what the resampling puts at or above that Nyquist
+// frequency (a 96000 Hz source's tones over 24000 Hz fold to 48000 minus
+// the tone; a 44100 Hz source's images lie at 44100 minus the tone, folded
+// about 24000 Hz) comes out at least 80 dB down.
+TEST(StereoResampling, TheBandEndsBelowTheLowerNyquistFrequency) {
+    const struct {
+        int rate;
+        double tone, heard_at;
+        bool passed;
+    } cases[] = {
+        {44100, 15000, 15000, true},   {44100, 18000, 18000, true},   {44100, 18740, 18740, true},
+        {44100, 18740, 22640, false},  {44100, 20000, 23900, false},  {44100, 21000, 23100, false},
+        {44100, 22000, 22100, false},  {44100, 5000, 8900, false},    {96000, 18000, 18000, true},
+        {96000, 20400, 20400, true},   {96000, 24100, 23900, false},  {96000, 24500, 23500, false},
+        {96000, 25000, 23000, false},  {96000, 30000, 18000, false},  {96000, 43000, 5000, false},
+    };
+    constexpr size_t measured = size_t(1) << 16;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz source, " + std::to_string(int(c.tone)) + " Hz tone, heard at " +
+                     std::to_string(int(c.heard_at)) + " Hz");
+        // Half the full scale, on both sides, for a second and a half.
+        const size_t frames = size_t(c.rate) * 3 / 2;
+        std::vector<float> source(2 * frames);
+        for (size_t i = 0; i < frames; ++i)
+            source[2 * i] = source[2 * i + 1] = float(0.5 * std::sin(2 * M_PI * c.tone * double(i) / c.rate));
+        StereoResampler r = start_resampling(c.rate, 48000, frames);
+        std::vector<int16_t> out(size_t(r.output_frames) * 2);
+        resample_piece(r, source.data(), frames, out.data());
+        ASSERT_GE(out.size() / 2, measured + 4000);
+        // Away from the ends, where the sound starts and stops.
+        const double level = level_at(out, 2000, measured, c.heard_at, 16384);
+        if (c.passed) {
+            EXPECT_NEAR(level, 0, 1);
+        } else {
+            EXPECT_LE(level, -80);
+        }
+    }
 }

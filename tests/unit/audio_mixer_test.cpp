@@ -258,6 +258,27 @@ TEST_F(Mixer, CrossFadeMovesFromCurrentToNextByTheClock) {
     EXPECT_TRUE(channel(0).music);
 }
 
+// The clock is read once a mix and that reading serves each of its frames,
+// however long the mix: a clock that moves on with every reading leaves the
+// fade's level the same for all frames of one mix and one step on for the
+// next mix.
+TEST_F(Mixer, ACrossFadeReadsTheClockOnceAMix) {
+    std::vector<int16_t> c_samples = constant(100, 0, 0), n_samples = constant(100, 10000, -10000);
+    Sound current = sound_over(c_samples), next = sound_over(n_samples);
+    play_music_on(0, current);
+    channel(0).next = &next;
+    channel(0).fade = 1000;
+    channel(0).fade_start = 0;
+    static uint32_t readings;
+    readings = 100;
+    set_mixer_clock([] { return readings++; });
+    // n x elapsed / fade: 10000 x 100 / 1000, then 10000 x 101 / 1000.
+    EXPECT_EQ(mix_frames(4), (std::vector<int16_t>{1000, -1000, 1000, -1000, 1000, -1000, 1000, -1000}));
+    EXPECT_EQ(lefts(mix_frames(3)), (std::vector<int>{1010, 1010, 1010}));
+    EXPECT_EQ(channel(0).position, uint64_t(7) << 32);
+    EXPECT_EQ(channel(0).next_position, uint64_t(7) << 32);
+}
+
 TEST_F(Mixer, CrossFadeProductsDoNotOverflowForLongFades) {
     std::vector<int16_t> c_samples = constant(4, -32768, 0), n_samples = constant(4, 32767, 0);
     Sound current = sound_over(c_samples), next = sound_over(n_samples);
