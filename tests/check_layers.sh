@@ -39,6 +39,11 @@ for folder in */; do
   echo "$folder: folder is on no floor: add it to the order"
   found=1
 done
+for file in "${only[@]}"; do
+  [[ -f $file ]] && continue
+  echo "$file: no such file to judge"
+  found=1
+done
 
 # The libraries' include paths, as the build takes them from pkg-config; one
 # that is not installed adds none.

@@ -95,6 +95,12 @@ expect_named "$out" exact \
   "files/file_io_lua.h: includes app/hooks.h through lua/host.h: app stands above files" \
   "extra: folder is on no floor: add it to the order"
 
+# A file named for judging that is not there must not pass unread.
+out=$("$check" "$tree" core/not_there.cpp); status=$?
+if [[ $status == 0 ]] || ! grep -qxF "core/not_there.cpp: no such file to judge" <<<"$out"; then
+  fail "a file named for judging that is missing passes ($status): $out"
+fi
+
 # The real tree, with includes only the preprocessor sees for what they are.
 tree=$base/real/src
 mkdir -p "$base/real"
