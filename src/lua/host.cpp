@@ -16,6 +16,7 @@
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "files/watch.h"
+#include "lua/bind.h"
 #include "lua/hooks.h"
 #include "lua/nesting.h"
 #include "platform/system_path.h"

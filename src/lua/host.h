@@ -71,21 +71,3 @@ void call_askfile_callback(const std::vector<std::string>& paths);
 // abort called while shutdown runs: unwinds the running Lua code back to
 // its guarded call (does not return then). False outside Lua code.
 bool unwind_lua_for_abort();
-
-// The Lua thread of the innermost binding or guarded call running; null
-// outside them. Read it through current_lua_thread().
-inline lua_State* active_lua_thread = nullptr;
-
-// Keeps current_lua_thread() right for the time a binding runs, also when
-// a Lua error unwinds through it. Inline, as every binding call runs it: a
-// load and two stores.
-class LuaThreadScope {
-public:
-    explicit LuaThreadScope(lua_State* L) : previous_(active_lua_thread) { active_lua_thread = L; }
-    ~LuaThreadScope() { active_lua_thread = previous_; }
-    LuaThreadScope(const LuaThreadScope&) = delete;
-    LuaThreadScope& operator=(const LuaThreadScope&) = delete;
-
-private:
-    lua_State* previous_;
-};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "lua/bind.h"
 #include "lua/host.h"
 
 namespace {
