@@ -14,7 +14,7 @@
 #include <string_view>
 
 // Creates or replaces the file with these bytes. Returns 0, or the error
-// number of what failed; `opened` (when given) tells whether the file that
+// number of what failed (not_a_file_error for a named pipe or a socket); `opened` (when given) tells whether the file that
 // receives the bytes could be created at all.
 int write_whole_file(const std::string& path, std::string_view bytes, bool* opened = nullptr);
 
