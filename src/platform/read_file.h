@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/open_without_waiting.h"
+
 // Reads the whole file into bytes. Returns 0, or the error number of the
 // failed open or read (EISDIR for a folder, not_a_file_error for a named
 // pipe or a socket, which would wait for another process, EFBIG for a file
