@@ -13,13 +13,13 @@
 #include "core/memory_budget.h"
 #include "core/quit.h"
 #include "core/time.h"
+#include "files/file_io.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
 #include "files/watch.h"
 #include "lua/bind.h"
 #include "lua/hooks.h"
 #include "lua/nesting.h"
-#include "platform/system_path.h"
 
 namespace {
 
@@ -548,14 +548,17 @@ bool load_lua_file(lua_State* L, const std::string& path) {
     // Probe only: a missing script is reported once, by Lua's own load
     // error naming the path, not a second time by the search.
     const std::string found = find_file_ext(file, extension, true);
-    // Lua would open the file up to the name's first zero byte: such a name
-    // fails as Lua fails a file it can't open.
-    if (!path_reaches_system_whole(found)) {
-        const std::string message = "cannot open " + escape_log_text(found) + ": " + std::strerror(path_with_nul_error);
+    // Read as every file a game reads, not by Lua's own loader: that would
+    // open the name up to its first zero byte, and wait for good on a named
+    // pipe. A failure reads as Lua's own for a file it can't open.
+    std::string source;
+    if (const int failure = read_file_within_budget(found, source)) {
+        const std::string message = "cannot open " + escape_log_text(found) + ": " + std::strerror(failure);
         lua_pushlstring(L, message.data(), message.size());
         return true;
     }
-    return luaL_loadfilex(L, found.c_str(), "t") != 0;
+    StringBuffer buffer{&source, false};
+    return lua_loadx(L, string_reader, &buffer, ("@" + found).c_str(), "t") != 0;
 }
 
 void require_script(lua_State* L, std::string& path, bool once) {

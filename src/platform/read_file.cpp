@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/open_without_waiting.h"
 #include "platform/system_path.h"
 
 namespace {
@@ -79,10 +80,14 @@ int read_without_size(int fd, std::string& bytes, uint64_t limit) {
 
 int read_whole_file(const std::string& path, std::string& bytes, uint64_t limit) {
     if (!path_reaches_system_whole(path)) return path_with_nul_error;
-    FileCloser file{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    FileCloser file{open_without_waiting(path, O_RDONLY)};
     if (file.fd < 0) return errno;
+    return read_whole_open_file(file.fd, bytes, limit);
+}
+
+int read_whole_open_file(int fd, std::string& bytes, uint64_t limit) {
     struct stat st;
-    if (fstat(file.fd, &st) != 0) return errno;
+    if (fstat(fd, &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     bytes.clear();
     if (S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -90,11 +95,11 @@ int read_whole_file(const std::string& path, std::string& bytes, uint64_t limit)
         // Straight into the string at the size the file has.
         bytes.resize(size_t(st.st_size));
         size_t got = 0;
-        if (const int failed = read_into(file.fd, bytes.data(), bytes.size(), &got)) return failed;
+        if (const int failed = read_into(fd, bytes.data(), bytes.size(), &got)) return failed;
         if (got < bytes.size()) {
             bytes.resize(got);
             return 0;
         }
     }
-    return read_without_size(file.fd, bytes, limit);
+    return read_without_size(fd, bytes, limit);
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/open_without_waiting.h"
 #include "platform/system_path.h"
 
 namespace {
@@ -48,10 +49,11 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-// In place: for what is not a regular file, and for a file that may be
-// written in a folder that may not (no temporary can be made beside it).
+// In place: for a device, and for a file that may be written in a folder
+// that may not (no temporary can be made beside it). A pipe or a socket is
+// refused by the open.
 int write_in_place(const std::string& path, std::string_view bytes, bool* opened) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = open_without_waiting(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0) return errno;
     if (opened) *opened = true;
     if (const int error = write_all(fd, bytes)) {
@@ -121,7 +123,7 @@ int write_whole_file(const std::string& path, std::string_view bytes, bool* open
     const bool exists = stat(target.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
     if (exists && access(target.c_str(), W_OK) != 0) return errno;
-    // A device or a pipe is written, not replaced.
+    // A device is written, not replaced.
     if (exists && !S_ISREG(existing.st_mode)) return write_in_place(target, bytes, opened);
 
     const std::string folder = folder_of(target);

@@ -13,9 +13,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/open_without_waiting.h"
+
 // Creates or replaces the file with these bytes. Returns 0, or the error
-// number of what failed; `opened` (when given) tells whether the file that
-// receives the bytes could be created at all.
+// number of what failed (not_a_file_error for a named pipe or a socket);
+// `opened` (when given) tells whether the file that receives the bytes
+// could be created at all.
 int write_whole_file(const std::string& path, std::string_view bytes, bool* opened = nullptr);
 
 // Whether write_whole_file could create or replace the file, asked without

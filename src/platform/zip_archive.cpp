@@ -6,6 +6,7 @@
 
 #include <deque>
 
+#include "platform/open_without_waiting.h"
 #include "platform/system_path.h"
 
 struct ZipWriter {
@@ -23,7 +24,7 @@ ZipWriterPtr open_zip_writer(const std::string& path) {
     if (!path_reaches_system_whole(path)) return nullptr;
     // Only made sure of: an archive already there stays whole until libzip
     // renames the finished one over it.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open_without_waiting(path, O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return nullptr;
     close(fd);
     int error = 0;

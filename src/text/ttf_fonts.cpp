@@ -24,6 +24,8 @@
 
 namespace {
 
+constexpr FT_Pos largest_glyph_advance = INT8_MAX;
+
 struct FaceCloser {
     void operator()(FT_Face face) const { FT_Done_Face(face); }
 };
@@ -133,7 +135,7 @@ std::string create_font_from_ttf(const std::string& name, const std::string& req
 
     auto font = std::make_unique<Font>();
     int32_t largest_advance = 0, top = 0, bottom = 0;
-    uint32_t offset = 0;
+    uint32_t offset = 0, clamped = 0;
     for (FT_ULong code = FT_Get_First_Char(face, &index); index != 0; code = FT_Get_Next_Char(face, code, &index)) {
         if (!render_glyph(face, code, index, path)) continue;
         const FT_GlyphSlot slot = face->glyph;
@@ -142,12 +144,16 @@ std::string create_font_from_ttf(const std::string& name, const std::string& req
         glyph.h = uint8_t(slot->bitmap.rows);
         glyph.x_offset = int8_t(slot->bitmap_left);
         glyph.y_offset = int8_t(-slot->bitmap_top);
-        glyph.advance = int8_t(slot->advance.x >> 6);
+        // The record keeps the advance in a signed byte, which games read
+        // from memory: a wider one (a big size of a wide glyph) would wrap
+        // and move the pen back, so it is held to the most the byte keeps.
+        const FT_Pos advance = slot->advance.x >> 6;
+        glyph.advance = int8_t(std::clamp<FT_Pos>(advance, 0, largest_glyph_advance));
         glyph.offset = offset;
         // The reserve of the first pass always holds what this pass writes.
         if (offset + std::max<uint32_t>(1, glyph_byte_count(glyph)) > total) break;
         offset += pack_freetype_bitmap(slot->bitmap, glyph.w, glyph.h, *region + offset);
-        font->add_glyph(uint16_t(code), glyph);
+        if (font->add_glyph(uint16_t(code), glyph) && advance > largest_glyph_advance) ++clamped;
         if (code == 32) font->space_width = uint8_t(glyph.advance);
         largest_advance = std::max<int32_t>(largest_advance, glyph.advance);
         top = std::min<int32_t>(top, glyph.y_offset);
@@ -155,6 +161,11 @@ std::string create_font_from_ttf(const std::string& name, const std::string& req
     }
     owned.reset();
     bytes.clear();
+    if (clamped)
+        log_warning("The font '" + escape_log_text(name) + "' at size " + std::to_string(size) + " has " +
+                    std::to_string(clamped) + " glyph(s) advancing more than the " +
+                    std::to_string(largest_glyph_advance) + " pixels a glyph can: they advance " +
+                    std::to_string(largest_glyph_advance) + ".");
 
     font->name = name;
     font->max_width = largest_advance;

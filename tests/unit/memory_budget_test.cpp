@@ -378,11 +378,12 @@ TEST_F(BudgetTest, BackgroundWritesHoldTheirBytesUntilCollected) {
     fs::remove_all(folder);
 }
 
-// A pipe's bytes through its /proc name, written by a child that ends
-// (on a broken pipe too) when done: a file without a size.
-std::string pipe_path(const std::string& content, pid_t* writer) {
+// The reading end of a pipe, written by a child that ends (on a broken
+// pipe too) when done: a file without a size. Handed over open, as a
+// named pipe is refused by name.
+int pipe_reading_end(const std::string& content, pid_t* writer) {
     int ends[2];
-    if (pipe(ends) != 0) return "";
+    if (pipe(ends) != 0) return -1;
     *writer = fork();
     if (*writer == 0) {
         close(ends[0]);
@@ -395,7 +396,7 @@ std::string pipe_path(const std::string& content, pid_t* writer) {
         _exit(0);
     }
     close(ends[1]);
-    return "/proc/self/fd/" + std::to_string(ends[0]);
+    return ends[0];
 }
 
 TEST(ReadWholeFile, ReadsFilesWithoutASizeToTheirEndOrTheLimit) {
@@ -421,11 +422,11 @@ TEST(ReadWholeFile, ReadsFilesWithoutASizeToTheirEndOrTheLimit) {
         std::string content(c.length, '\0');
         for (size_t i = 0; i < c.length; ++i) content[i] = char(i * 7 % 251);
         pid_t writer = -1;
-        const std::string path = pipe_path(content, &writer);
-        ASSERT_FALSE(path.empty());
+        const int fd = pipe_reading_end(content, &writer);
+        ASSERT_GE(fd, 0);
         std::string bytes = "left over";
-        const int result = read_whole_file(path, bytes, c.limit);
-        close(std::stoi(path.substr(path.rfind('/') + 1)));
+        const int result = read_whole_open_file(fd, bytes, c.limit);
+        close(fd);
         waitpid(writer, nullptr, 0);
         EXPECT_EQ(result, c.result) << c.length << " bytes, limit " << c.limit;
         if (c.result == 0) {

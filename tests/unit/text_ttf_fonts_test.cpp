@@ -206,6 +206,45 @@ TEST_F(TtfFontTest, AFileRewrittenWhileItLoadsNeverEndsTheProcess) {
     EXPECT_EQ(find_registered_font("changing")->glyphs.size(), find_registered_font("steady")->glyphs.size());
 }
 
+// The glyph record keeps its advance in a signed byte, which games read
+// from memory: DejaVu Serif Bold gives U+2167 an advance of 133 pixels at
+// 70, which the byte would wrap to -123 and so move the pen back. Such an
+// advance is held to the most the byte keeps, and the font warns once,
+// naming its size and how many glyphs were held.
+TEST_F(TtfFontTest, AdvancesWiderThanTheRecordHoldsAreClampedWithOneWarning) {
+    const char* const serif_bold = "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf";
+    if (!std::filesystem::exists(serif_bold)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const struct {
+        int size;
+        int freetype_advance;  // FreeType's for U+2167
+        const char* warning;   // "" for none
+    } cases[] = {
+        {70, 133, " !! The font 'wide' at size 70 has 1 glyph(s) advancing more than the 127 pixels a glyph can: "
+                  "they advance 127."},
+        {40, 76, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(reference(serif_bold, c.size, u"\u2167").at(0x2167).advance, c.freetype_advance);
+        std::string made;
+        const std::vector<std::string> lines = logged([&] { made = create_font_from_ttf("wide", serif_bold, c.size); });
+        ASSERT_EQ(made, "wide");
+        std::vector<std::string> warnings;
+        for (const std::string& line : lines)
+            if (line.starts_with(" !! ")) warnings.push_back(line);
+        EXPECT_EQ(warnings, *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+        const Font* f = find_registered_font("wide");
+        const int advance = std::min(c.freetype_advance, 127);
+        EXPECT_EQ(f->glyphs.at(0x2167).advance, advance);
+        for (const auto& [code, glyph] : f->glyphs) EXPECT_GE(glyph.advance, 0) << "U+" << std::hex << code;
+        EXPECT_GE(f->max_width, advance);
+        EXPECT_EQ(text_width_in_font(u"\u2167\u2167", f), 2 * advance);
+        target(make("canvas" + std::to_string(c.size), 8, 8));
+        quietly([] { select_font("wide"); });
+        EXPECT_EQ(print_text(u"\u2167", 3, 4), 3 + advance) << "the pen moves on by the advance";
+    }
+}
+
 TEST(FreetypeBitmaps, EveryPixelModePacksToOneBitAPixel) {
     // Two rows of three pixels: ink, blank, ink / blank, ink, ink.
     unsigned char mono[] = {0b10100000, 0, 0b01100000, 0};
