@@ -229,8 +229,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const size_t files = count_files(project);  // counted first: the encoding takes the records
     std::string file, error;
-    if (!encode_packed_project(project, packed_body_seed(options.title), file, error)) {
+    if (!encode_packed_project(std::move(project), packed_body_seed(options.title), file, error)) {
         std::cerr << "zelto-pack: " << error << "\n";
         return 1;
     }
@@ -238,7 +239,6 @@ int main(int argc, char** argv) {
         std::cerr << "zelto-pack: cannot write '" << options.output << "': " << std::strerror(error) << "\n";
         return 1;
     }
-    const size_t files = count_files(project);
     std::cout << "Packed " << with_thousands(files) << (files == 1 ? " file (" : " files (") << with_thousands(file.size())
               << (file.size() == 1 ? " byte) into " : " bytes) into ") << options.output << "\n";
     return 0;

@@ -70,16 +70,22 @@ uint32_t packed_record_seed(uint32_t body_seed, std::string_view name) {
     return body_seed ^ packed_body_seed(name.substr(start, end - start));
 }
 
-bool encode_packed_project(const PackedProjectSource& project, uint32_t body_seed, std::string& file,
-                           std::string& error, int* compress_status) {
+bool encode_packed_project(PackedProjectSource project, uint32_t body_seed, std::string& file, std::string& error,
+                           int* compress_status) {
     file.clear();
     if (compress_status) *compress_status = Z_OK;
+    // Room for all of it at once: growing by doubling would hold the old
+    // payload and the new one together.
+    size_t payload_size = 6 + project.title.size() + project.developer.size() + project.main_script.size();
+    for (const PackedRecordSource& record : project.records)
+        payload_size += 2 + record.name.size() + 1 + 4 + record.content.size() + 4;
     std::string payload;
+    payload.reserve(payload_size);
     if (!put_string(payload, project.title, "title", error) ||
         !put_string(payload, project.developer, "developer's name", error) ||
         !put_string(payload, project.main_script, "main script path", error))
         return false;
-    for (const PackedRecordSource& record : project.records) {
+    for (PackedRecordSource& record : project.records) {
         const std::string what = "name of '" + record.name.substr(0, 64) + "'";
         if (!put_string(payload, record.name, what.c_str(), error)) return false;
         if (record.content.size() > std::numeric_limits<uint32_t>::max() - 4) {
@@ -87,11 +93,15 @@ bool encode_packed_project(const PackedProjectSource& project, uint32_t body_see
             return false;
         }
         payload.push_back(record.glob ? 1 : 0);
-        std::string stored = record.content;
-        stored.append(4, '\0');
-        scramble_buffer(packed_record_seed(body_seed, record.name), bytes_of(stored), stored.size());
-        put_be32(payload, uint32_t(stored.size()));
-        payload += stored;
+        const size_t stored_size = record.content.size() + 4;
+        put_be32(payload, uint32_t(stored_size));
+        const size_t start = payload.size();
+        payload += record.content;
+        payload.append(4, '\0');
+        // Scrambled where it lies; the record's own copy is let go at once,
+        // so that the project is never held twice.
+        std::string().swap(record.content);
+        scramble_buffer(packed_record_seed(body_seed, record.name), bytes_of(payload) + start, stored_size);
     }
     if (payload.size() > std::numeric_limits<uint32_t>::max()) {
         error = "The project is too large for a packed project.";

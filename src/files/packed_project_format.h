@@ -37,8 +37,10 @@ inline constexpr size_t packed_string_limit = 65536;
 // a record or the payload too large for its length field, or compression
 // fails; a failed compression also gives zlib's status through
 // `compress_status` (0 otherwise). Leaves the generator reseeded from the clock.
-bool encode_packed_project(const PackedProjectSource& project, uint32_t body_seed, std::string& file,
-                           std::string& error, int* compress_status = nullptr);
+// Each record's content is let go once it is in the payload: a project moved
+// in is never held twice beside it.
+bool encode_packed_project(PackedProjectSource project, uint32_t body_seed, std::string& file, std::string& error,
+                           int* compress_status = nullptr);
 // The body's seed from the first bytes of a name (export: the package name).
 uint32_t packed_body_seed(std::string_view name);
 // A record's seed: the body's seed XOR the seed `packed_body_seed` forms from

@@ -1,9 +1,11 @@
 #include "platform/zip_archive.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <deque>
 
 #include "platform/open_without_waiting.h"
@@ -38,28 +40,53 @@ ZipWriterPtr open_zip_writer(const std::string& path) {
 namespace {
 
 // libzip's defaults, 0666 and 0777, would let any local user replace the
-// runtime or its libraries once unpacked: files get 0644 and folders 0755
-// (programs are raised to 0755 when marked).
-constexpr zip_uint32_t file_mode = 0100644, folder_mode = 040755;
+// runtime or its libraries once unpacked: files get 0644, programs and
+// folders 0755. Each is set as the entry is added, so the finished archive
+// is never read back to mark one.
+constexpr zip_uint32_t file_mode = 0100644, program_mode = 0100755, folder_mode = 040755;
 
 bool set_unix_mode(zip_t* archive, zip_int64_t index, zip_uint32_t mode) {
     return zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, mode << 16) == 0;
 }
 
-}  // namespace
-
-bool add_zip_entry(ZipWriter* writer, const std::string& name, std::string content, int level) {
-    if (!writer) return false;
-    const std::string& kept = writer->contents.emplace_back(std::move(content));
-    zip_source_t* source = zip_source_buffer(writer->archive, kept.data(), kept.size(), 0);
+bool add_file_source(ZipWriter* writer, const std::string& name, zip_source_t* source, int level, bool executable) {
     if (!source) return false;
     const zip_int64_t index = zip_file_add(writer->archive, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
         return false;
     }
-    return set_unix_mode(writer->archive, index, file_mode) &&
+    return set_unix_mode(writer->archive, index, executable ? program_mode : file_mode) &&
            zip_set_file_compression(writer->archive, zip_uint64_t(index), ZIP_CM_DEFLATE, zip_uint32_t(level)) == 0;
+}
+
+// 0 for a regular file that opens for reading; opened without blocking, so
+// that a pipe nobody writes is refused rather than waited on.
+int regular_file_error(const std::string& path) {
+    if (!path_reaches_system_whole(path)) return path_with_nul_error;
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    const int error = fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    close(fd);
+    return error;
+}
+
+}  // namespace
+
+bool add_zip_entry(ZipWriter* writer, const std::string& name, std::string content, int level, bool executable) {
+    if (!writer) return false;
+    const std::string& kept = writer->contents.emplace_back(std::move(content));
+    return add_file_source(writer, name, zip_source_buffer(writer->archive, kept.data(), kept.size(), 0), level,
+                           executable);
+}
+
+int add_zip_file(ZipWriter* writer, const std::string& name, const std::string& path, int level, bool executable) {
+    if (const int error = regular_file_error(path)) return error;
+    if (!writer) return -1;
+    return add_file_source(writer, name, zip_source_file(writer->archive, path.c_str(), 0, -1), level, executable)
+               ? 0
+               : -1;
 }
 
 bool add_zip_folder(ZipWriter* writer, const std::string& name) {

@@ -1,6 +1,7 @@
-// Zip archives through libzip: a writer that keeps every entry in memory and
-// writes the whole archive when it is finished, and a reader of an archive
-// held in memory. Entry names are taken as given; callers check them.
+// Zip archives through libzip: a writer that keeps the entries given as bytes
+// in memory (those given as files stay on disk) and writes the whole archive
+// when it is finished, and a reader of an archive held in memory. Entry
+// names are taken as given; callers check them.
 #pragma once
 
 #include <memory>
@@ -16,10 +17,18 @@ using ZipWriterPtr = std::unique_ptr<ZipWriter, ZipWriterDiscard>;
 // Creates (or truncates) the archive file at once, so that a path that can't
 // be written is known before the first entry; null when it can't be created.
 ZipWriterPtr open_zip_writer(const std::string& path);
-// Entries are Unix ones: files with mode 0644, folders 0755.
+// Entries are Unix ones: files with mode 0644 (0755 when `executable`),
+// folders 0755.
 // Adds a file entry holding `content`, deflated at `level` (0 to 9); an entry
 // of the same name is replaced. False without a writer or when libzip refuses.
-bool add_zip_entry(ZipWriter* writer, const std::string& name, std::string content, int level);
+bool add_zip_entry(ZipWriter* writer, const std::string& name, std::string content, int level,
+                   bool executable = false);
+// The same for the bytes of the file at `path`, which libzip reads only while
+// it writes the archive: no file is held in memory whole. 0, the error number
+// that refuses the file (EISDIR for a folder, EINVAL for what is not a
+// regular file), or -1 without a writer or when libzip refuses.
+int add_zip_file(ZipWriter* writer, const std::string& name, const std::string& path, int level,
+                 bool executable = false);
 // Adds a folder entry; `name` ends with '/'. One that exists already stays.
 bool add_zip_folder(ZipWriter* writer, const std::string& name);
 // Writes the archive and frees the writer; false when the file could not be

@@ -185,6 +185,26 @@ constexpr size_t longest_package_suffix() {
 }
 constexpr size_t max_package_name_bytes = max_file_name_bytes - longest_package_suffix();
 
+// The package name as a message quotes it: control bytes escaped as every
+// quoted text has them, and so is each byte that begins no valid UTF-8
+// sequence, which would otherwise reach the log and the terminal raw.
+std::string shown_package_name(const std::string& package) {
+    std::string shown;
+    size_t at = 0;
+    while (at < package.size()) {
+        const size_t start = at;
+        std::u16string ignored;
+        const bool valid = decode_utf8_units(package, at, ignored, package.size());
+        shown += escape_log_text(std::string_view(package).substr(start, at - start));
+        if (valid) break;
+        shown += "\\x";
+        shown += "0123456789ABCDEF"[static_cast<unsigned char>(package[at]) >> 4];
+        shown += "0123456789ABCDEF"[static_cast<unsigned char>(package[at]) & 15];
+        ++at;
+    }
+    return shown;
+}
+
 // Why the package name can't name the export's folders and files, or "".
 // The name reaches the system as part of every path: a NUL byte would cut
 // it short there, and a folder part, "." or ".." would lead elsewhere.
@@ -197,6 +217,50 @@ std::string package_name_fault(const std::string& package) {
     if (!utf8_to_utf16(package, units)) return "must be valid UTF-8.";
     if (package.size() > max_package_name_bytes)
         return "must be at most " + std::to_string(max_package_name_bytes) + " bytes long.";
+    return "";
+}
+
+// Writes one target's package, or with a listing only lists it.
+void run_packager(const Target& target, const std::string& package_path, const std::string& package,
+                  const std::string& data, const std::vector<ExportInfoEntry>& packaged_files, const IconImage& image,
+                  std::vector<PackageEntry>* listing = nullptr) {
+    switch (target.platform) {
+    case Platform::windows_package:
+        export_windows(package_path, package, data, packaged_files, image.pixels(), image.width, image.height,
+                       target.steamless, listing);
+        break;
+    case Platform::mac_package:
+        export_mac(package_path, package, data, packaged_files, image.pixels(), image.width, image.height,
+                   target.steamless, listing);
+        break;
+    case Platform::linux_package:
+        export_linux(package_path, package, data, packaged_files, image.path, target.steamless, listing);
+        break;
+    }
+}
+
+std::string quoted_entry(const PackageEntry& entry) {
+    return "'" + escape_log_text(entry.name) + (entry.folder ? "/'" : "'");
+}
+
+// Why a target's package would hold two items where one replaces the other
+// or neither unpacks, or "": the package name or a file of the export list
+// meeting what the export writes itself (its runtime, "data.zlt", a library).
+std::string meeting_fault(const std::string& package, const std::string& data,
+                          const std::vector<ExportInfoEntry>& packaged_files, const IconImage& image,
+                          const std::vector<std::string>& targets) {
+    for (const std::string& name : targets) {
+        const Target* target = find_target(name);
+        if (!target) continue;
+        std::vector<PackageEntry> entries;
+        run_packager(*target, "", package, data, packaged_files, image, &entries);
+        const auto meeting = find_meeting_entries(entries, target->platform != Platform::linux_package);
+        if (!meeting) continue;
+        const std::string cause = meeting->first.listed ? "the export list"
+                                                        : "the package name '" + shown_package_name(package) + "'";
+        return cause + " puts " + quoted_entry(meeting->first) + " into the " + escape_log_text(name) +
+               " package, where it meets " + quoted_entry(meeting->second) + " that the export writes itself.";
+    }
     return "";
 }
 
@@ -221,28 +285,20 @@ std::string export_targets(const std::string& package, const std::string& data,
         targets.clear();
         for (const Target& t : target_table) targets.push_back(t.name);
     }
+    const IconImage image = load_icon(icon);
+    // Checked before anything is written or emptied.
+    if (const std::string fault = meeting_fault(package, data, packaged_files, image, targets); !fault.empty()) {
+        log_error("Can't export: " + fault);
+        return "";
+    }
     const std::string folder = find_file(package + "_exports", true);
     create_dir(folder, false);
-    const IconImage image = load_icon(icon);
 
     for (const std::string& name : targets) {
         log_info("Exporting " + escape_log_text(name));
         const Target* target = find_target(name);
         if (!target) continue;
-        const std::string package_path = folder + "/" + package + target->suffix;
-        switch (target->platform) {
-        case Platform::windows_package:
-            export_windows(package_path, package, data, packaged_files, image.pixels(), image.width, image.height,
-                           target->steamless);
-            break;
-        case Platform::mac_package:
-            export_mac(package_path, package, data, packaged_files, image.pixels(), image.width, image.height,
-                       target->steamless);
-            break;
-        case Platform::linux_package:
-            export_linux(package_path, package, data, packaged_files, image.path, target->steamless);
-            break;
-        }
+        run_packager(*target, folder + "/" + package + target->suffix, package, data, packaged_files, image);
         log_info(name + " export done.");
         console_write(name + " export done.", false);
         present_current_window();
@@ -267,7 +323,7 @@ void export_project(std::vector<std::string> targets) {
     const std::string package = project_package();
     // Checked before anything is written or emptied.
     if (const std::string fault = package_name_fault(package); !fault.empty()) {
-        log_error("Can't export: the package name '" + escape_log_text(package) + "' " + fault);
+        log_error("Can't export: the package name '" + shown_package_name(package) + "' " + fault);
         return;
     }
     ExportWalk walk;
@@ -282,7 +338,7 @@ void export_project(std::vector<std::string> targets) {
         walk_export_list(walk);
         add_folder_entries(walk);
         project.records = std::move(walk.records);
-        packed = encode_packed_project(project, packed_body_seed(package), data, error, &status);
+        packed = encode_packed_project(std::move(project), packed_body_seed(package), data, error, &status);
     } catch (const std::bad_alloc&) {
         log_error("Export failed: not enough memory.");
         return;
@@ -295,6 +351,7 @@ void export_project(std::vector<std::string> targets) {
         return;
     }
     const std::string folder = export_targets(package, data, walk.packaged, project_icon(), std::move(targets));
+    if (folder.empty()) return;
     log_info("Done exporting!");
     console_write("Exported to " + folder + "!", false);
 }

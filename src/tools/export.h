@@ -15,7 +15,10 @@
 // The whole export, synchronously; errors go through log_error.
 void export_project(std::vector<std::string> targets);
 // The output folder, the icon and one packager call per target ("all" first
-// means all six). Returns the output folder as resolved.
+// means all six). Returns the output folder as resolved, or "" when a
+// target's package would hold two items that meet (the same name, or a file
+// where another has a folder): refused with an error before anything is
+// written.
 std::string export_targets(const std::string& package, const std::string& data,
                            const std::vector<ExportInfoEntry>& packaged_files, const std::string& icon,
                            std::vector<std::string> targets);

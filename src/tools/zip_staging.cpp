@@ -1,15 +1,14 @@
 #include "tools/zip_staging.h"
 
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "core/log.h"
 #include "files/dat_archive.h"
 #include "files/paths.h"
-#include "platform/read_file.h"
 #include "platform/write_file.h"
 #include "platform/zip_archive.h"
-#include "tools/zip_central_directory.h"
 
 namespace {
 
@@ -79,9 +78,7 @@ void zip_add_file(const std::string& name, std::string& base, ZipWriter* zip) {
     std::string clean;
     if (!check_package_entry_name(name, clean)) return;
     extend_base(base, clean);
-    std::string content;
-    if (read_whole_file(native_path(base), content) == 0) archive_content(content, name, clean, zip);
-    else warn_refused(name);
+    if (add_zip_file(zip, clean, native_path(base), package_zip_level) != 0) warn_refused(name);
     log_done_writing(base);
 }
 
@@ -89,24 +86,33 @@ void zip_add_copy(const std::string& source, const std::string& name, std::strin
     std::string clean;
     if (!check_package_entry_name(name, clean)) return;
     extend_base(base, clean);
-    std::string content;
-    // An unreadable source is reported and left out, never shipped as an empty file.
-    if (const int error = read_whole_file(native_path(source), content)) {
+    // Archived from the project's file and copied to staging as a stream: a
+    // file of any size costs no memory of its size. An unreadable source is
+    // reported and left out, never shipped as an empty file.
+    const int error = add_zip_file(zip, clean, native_path(source), package_zip_level);
+    if (error > 0) {
         log_warning("Couldn't read '" + escape_log_text(source) + "': " + std::strerror(error) + ".");
         warn_refused(name);
     } else {
-        write_staging_file(base, content);
-        archive_content(content, name, clean, zip);
+        std::error_code ignored;  // a staging copy that can't be written stays missing
+        std::filesystem::copy_file(native_path(source), native_path(base),
+                                   std::filesystem::copy_options::overwrite_existing, ignored);
+        if (error) warn_refused(name);
     }
     log_done_writing(base);
 }
 
-void zip_add_buffer(const std::string& content, const std::string& name, std::string& base, ZipWriter* zip) {
+void zip_add_buffer(const std::string& content, const std::string& name, std::string& base, ZipWriter* zip,
+                    bool executable) {
     std::string clean;
     if (!check_package_entry_name(name, clean)) return;
     extend_base(base, clean);
-    write_staging_file(base, content);
-    archive_content(content, name, clean, zip);
+    // Archived from the staging file once it is written, so that the bytes
+    // are not held a second time until the archive is finished.
+    const bool archived = write_whole_file(native_path(base), content) == 0
+                              ? add_zip_file(zip, clean, native_path(base), package_zip_level, executable) == 0
+                              : add_zip_entry(zip, clean, content, package_zip_level, executable);
+    if (!archived) warn_refused(name);
     log_done_writing(base);
 }
 
@@ -116,9 +122,10 @@ void write_template_file(const std::string& key, const std::string& name, const 
     write_staging_file(base + "/" + clean, getdat(engine_archive, key));
 }
 
-void zip_add_template(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip) {
+void zip_add_template(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip,
+                      bool executable) {
     std::string staging = base;
-    zip_add_buffer(getdat(engine_archive, key), name, staging, zip);
+    zip_add_buffer(getdat(engine_archive, key), name, staging, zip, executable);
 }
 
 void zip_add_archive_block(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip) {
@@ -142,15 +149,4 @@ void zip_add_archive_block(const std::string& key, const std::string& name, cons
             archive_content(entry.content, folder + entry.name, clean, zip);
         }
     }
-}
-
-void zip_mark_executable(const std::string& archive_path, const std::string& name) {
-    std::string clean, archive;
-    const bool named = check_package_entry_name(name, clean);
-    if (named && read_whole_file(native_path(archive_path), archive) == 0 &&
-        set_zip_entry_unix_mode(archive, clean, package_executable_mode) &&
-        write_whole_file(native_path(archive_path), archive) == 0)
-        return;
-    log_warning("Couldn't mark '" + escape_log_text(name) + "' as executable in '" + escape_log_text(archive_path) +
-                "'.");
 }

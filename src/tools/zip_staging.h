@@ -14,9 +14,6 @@
 struct ZipWriter;
 
 inline constexpr int package_zip_level = 9;
-// The mode unzip tools give the runtime of a macOS or Linux package:
-// a regular file that everyone may read and run and only its owner change.
-inline constexpr uint16_t package_executable_mode = 0100755;
 
 enum class PackageName { inside, root, outside };
 // The name as it goes into the archive ('/' separated, "." and ".." folded
@@ -27,20 +24,21 @@ PackageName fold_package_entry_name(const std::string& name, std::string& clean)
 bool check_package_entry_name(const std::string& name, std::string& clean);
 
 void zip_add_folder(const std::string& name, std::string& base, ZipWriter* zip);
+// Files are archived from disk as the archive is written, never held whole.
 // The file at the extended base (a staging file written earlier).
 void zip_add_file(const std::string& name, std::string& base, ZipWriter* zip);
 // A project file: copied to the extended base and archived from the source.
 void zip_add_copy(const std::string& source, const std::string& name, std::string& base, ZipWriter* zip);
-void zip_add_buffer(const std::string& content, const std::string& name, std::string& base, ZipWriter* zip);
+// `executable` gives the entry the mode of a program (0755), which unzip
+// tools apply to what they unpack: the runtime of a macOS or Linux package.
+void zip_add_buffer(const std::string& content, const std::string& name, std::string& base, ZipWriter* zip,
+                    bool executable = false);
 
 // Block `key` of the engine archive "zelto" ("" when it is not open or has
 // no such block) written to base + "/" + name; nothing is archived.
 void write_template_file(const std::string& key, const std::string& name, const std::string& base);
-void zip_add_template(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip);
+void zip_add_template(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip,
+                      bool executable = false);
 // Every entry of a zip archive kept as block `key`, under the folder `name`.
 // Nothing in the runtime calls it.
 void zip_add_archive_block(const std::string& key, const std::string& name, const std::string& base, ZipWriter* zip);
-
-// Marks the entry `name` of the finished archive file as a Unix executable
-// (package_executable_mode); a warning when the archive has no such entry.
-void zip_mark_executable(const std::string& archive_path, const std::string& name);

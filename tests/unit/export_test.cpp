@@ -466,10 +466,13 @@ TEST_F(Export, HostilePackageNamesAreRefusedBeforeAnyWrite) {
         {"Ga\x1B[31mme", "Ga\\x1B[31mme", "must not hold control characters."},
         {"Game\x7F", "Game\\x7F", "must not hold control characters."},
         {"Ga\tme", "Ga\\tme", "must not hold control characters."},
-        {"Ga\xFFme", "Ga\xFFme", "must be valid UTF-8."},
-        {"Game\xC3", "Game\xC3", "must be valid UTF-8."},
-        {"\xC0\xAFGame", "\xC0\xAFGame", "must be valid UTF-8."},
-        {"\xED\xA0\x80Game", "\xED\xA0\x80Game", "must be valid UTF-8."},
+        {"Ga\xFFme", "Ga\\xFFme", "must be valid UTF-8."},
+        {"Game\xC3", "Game\\xC3", "must be valid UTF-8."},
+        {"\xC0\xAFGame", "\\xC0\\xAFGame", "must be valid UTF-8."},
+        {"\xED\xA0\x80Game", "\\xED\\xA0\\x80Game", "must be valid UTF-8."},
+        // What is valid stays as it is beside what is not.
+        {"caf\xC3\xA9\xFF\x1B", "caf\xC3\xA9\\xFF\\x1B", "must not hold control characters."},
+        {"caf\xC3\xA9\xFF", "caf\xC3\xA9\\xFF", "must be valid UTF-8."},
         {too_long, too_long, "must be at most 226 bytes long."},
         {std::string(300, 'g'), std::string(300, 'g'), "must be at most 226 bytes long."},
     };
@@ -537,6 +540,81 @@ TEST_F(Export, FuzzedPackageNamesWriteOnlyInsideTheirExportsFolder) {
             fs::remove_all(dir / exports);
         },
         options);
+}
+
+// A package name or an entry of the export list that meets a name the export
+// writes itself (the same name, or a file where the other has a folder)
+// would replace the runtime, the data or a library, or leave an archive that
+// won't unpack: it is refused before anything is written, for every target.
+TEST_F(Export, NamesMeetingTheExportsOwnAreRefusedBeforeAnyWrite) {
+    for (const char* file : {"Pk/a.txt", "keep_me.txt", "Pk.exe", "pk.EXE", "Pk.png", "DATA.ZLT"}) write(file, file);
+    fs::create_directories(dir / "data.zlt");
+    const std::string app = "Pk.app/Contents/MacOS/";
+    const struct {
+        std::string package, list;
+        std::vector<std::string> targets;
+        std::string error;
+    } cases[] = {
+        {"Pk", "   copy : fil : |Pk/*\n", {"linux"},
+         "the export list puts 'Pk/' into the linux package, where it meets 'Pk' that the export writes itself."},
+        {"data.zlt", "", {"win", "linux"},
+         "the package name 'data.zlt' puts 'data.zlt' into the linux package, where it meets 'data.zlt' that the "
+         "export writes itself."},
+        {"libSDL3.so.0", "", {"linux_sl"},
+         "the package name 'libSDL3.so.0' puts 'libSDL3.so.0' into the linux_sl package, where it meets "
+         "'libSDL3.so.0' that the export writes itself."},
+        {"libsteam_api.so", "", {"linux"},
+         "the package name 'libsteam_api.so' puts 'libsteam_api.so' into the linux package, where it meets "
+         "'libsteam_api.so' that the export writes itself."},
+        {"libSDL3.0.dylib", "", {"mac"},
+         "the package name 'libSDL3.0.dylib' puts 'libSDL3.0.dylib.app/Contents/MacOS/libSDL3.0.dylib' into the mac "
+         "package, where it meets 'libSDL3.0.dylib.app/Contents/MacOS/libSDL3.0.dylib' that the export writes "
+         "itself."},
+        {"keep_me.txt", "   copy : fil : keep_me.txt\n", {"linux"},
+         "the export list puts 'keep_me.txt' into the linux package, where it meets 'keep_me.txt' that the export "
+         "writes itself."},
+        {"Pk", "   copy : fil : Pk.exe\n", {"win"},
+         "the export list puts 'Pk.exe' into the win package, where it meets 'Pk.exe' that the export writes "
+         "itself."},
+        // Windows and macOS unpack into folders that ignore case.
+        {"Pk", "   copy : fil : pk.EXE\n", {"windows_sl"},
+         "the export list puts 'pk.EXE' into the windows_sl package, where it meets 'Pk.exe' that the export "
+         "writes itself."},
+        {"Pk", "   copy : fil : DATA.ZLT\n", {"mac_sl"},
+         "the export list puts '" + app + "DATA.ZLT' into the mac_sl package, where it meets '" + app +
+             "data.zlt' that the export writes itself."},
+        {"Pk", "   make : dir : data.zlt\n", {"linux", "mac"},
+         "the export list puts 'data.zlt/' into the linux package, where it meets 'data.zlt' that the export "
+         "writes itself."},
+        {"Pk", "> icon: icon.png\n   copy : fil : Pk.png\n", {"linux"},
+         "the export list puts 'Pk.png' into the linux package, where it meets 'Pk.png' that the export writes "
+         "itself."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        write("game_export_info", "> package: " + c.package + "\ninclude : lua : game\n" + c.list);
+        logged(parse_export_info);
+        const std::map<std::string, std::string> before = tree_of(dir);
+        const std::vector<std::string> lines = run_export(c.targets);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "ERR Can't export: " + c.error);
+        for (const std::string& line : lines) {
+            EXPECT_FALSE(line.starts_with("  . Exporting")) << line;
+            EXPECT_NE(line, "  . Done exporting!");
+        }
+        EXPECT_TRUE(tree_of(dir) == before);  // the trees hold whole archives: too long to print
+    }
+
+    // Where nothing meets, the same names go in: Linux minds case, and a
+    // package without Steam has no Steam library for its name to meet.
+    write("game_export_info", "> package: libsteam_api.so\ninclude : lua : game\n   copy : fil : DATA.ZLT\n");
+    logged(parse_export_info);
+    EXPECT_TRUE(appear_in_order(run_export({"linux_sl"}), {"  . linux_sl export done.", "  . Done exporting!"}));
+    const std::vector<ZipListing> entries = list_zip(path("libsteam_api.so_exports/libsteam_api.so_linux_steamless.zip"));
+    EXPECT_EQ(zip_names(entries), (std::vector<std::string>{"libsteam_api.so", "data.zlt", "DATA.ZLT", "libSDL3.so.0"}));
+    EXPECT_EQ(find_entry(entries, "libsteam_api.so")->content, "linux runtime without steam");
+    EXPECT_EQ(find_entry(entries, "libsteam_api.so")->mode, 0100755u);
+    EXPECT_EQ(find_entry(entries, "DATA.ZLT")->content, "DATA.ZLT");
 }
 
 // A symbolic link where a staging folder goes is replaced, and the folder it

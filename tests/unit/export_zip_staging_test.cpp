@@ -1,17 +1,18 @@
 // The zip and staging operations: every item both archived and written to
 // the staging folder, their log lines, names that would leave the package,
-// and marking an entry executable; archives are read back by Python.
+// the programs' mode and what a copy costs in memory; archives are read back
+// by Python and unzip.
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 
 #include "export_fixture.h"
 #include "files/dat_archive.h"
-#include "fuzz.h"
 #include "log_capture.h"
 #include "platform/zip_archive.h"
-#include "tools/zip_central_directory.h"
+#include "resident_memory.h"
 #include "tools/zip_staging.h"
 
 namespace {
@@ -200,55 +201,72 @@ TEST_F(ZipStaging, ControlBytesInNamesAreEscapedInEveryLine) {
     std::string b = base();
     logged([&] { zip_add_buffer("kept", "kept.txt", b, zip.get()); });
     EXPECT_EQ(zip_names(finish()), std::vector<std::string>{"kept.txt"});
-    const std::vector<std::string> marked = logged([&] { zip_mark_executable(archive(), odd); });
-    lines.insert(lines.end(), marked.begin(), marked.end());
     const std::string refused = " !! Failed to write '" + shown + "' into zip file.";
     const std::string done = "  . Done writing '" + stage + "'.";
     EXPECT_EQ(lines, (std::vector<std::string>{
                          refused, done,
                          " !! Couldn't read '" + path("missing " + shown) + "': " + std::strerror(ENOENT) + ".",
-                         refused, done, refused, done, refused, done,
-                         " !! Couldn't mark '" + shown + "' as executable in '" + archive() + "'."}));
+                         refused, done, refused, done, refused, done}));
     for (const std::string& line : lines)
         for (const char c : line) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) << line;
     EXPECT_EQ(read("stage/" + odd), "data");
 }
 
-TEST_F(ZipStaging, MarkingSetsUnixModeOnTheNamedEntryOnly) {
-    // Names that contain the marked name, before and after it: only the whole name counts.
+// The program's mode is given as the entry is added, for a buffer and for a
+// template alike; unzip and Python's zipfile both see it.
+TEST_F(ZipStaging, OnlyEntriesAddedAsProgramsGetTheProgramsMode) {
     std::string b = base();
-    for (const char* name : {"bin/game", "game", "game.txt", "xgame"}) zip_add_buffer(name, name, b = base(), zip.get());
-    const std::vector<ZipListing> before = finish();
-    EXPECT_EQ(logged([&] { zip_mark_executable(archive(), "game"); }), std::vector<std::string>{});
-    const std::vector<ZipListing> after = list_zip(archive());
-    ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i) {
-        SCOPED_TRACE(after[i].name);
-        EXPECT_EQ(after[i].content, before[i].content);
-        if (after[i].name == "game") {
-            EXPECT_EQ(after[i].mode, 0100755u);
-            EXPECT_EQ(after[i].host_system, 3);
-        } else {
-            EXPECT_EQ(after[i].mode, before[i].mode);
-            EXPECT_EQ(after[i].host_system, before[i].host_system);
-        }
+    for (const char* name : {"bin/game", "game.txt", "xgame"}) zip_add_buffer(name, name, b = base(), zip.get());
+    zip_add_template("runtime", "game", base(), zip.get(), true);
+    zip_add_buffer("tool", "tool", b = base(), zip.get(), true);
+    const std::vector<ZipListing> entries = finish();
+    EXPECT_EQ(zip_names(entries), (std::vector<std::string>{"bin/game", "game.txt", "xgame", "game", "tool"}));
+    for (const ZipListing& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(e.mode, e.name == "game" || e.name == "tool" ? 0100755u : file_mode);
+        EXPECT_EQ(e.host_system, 3);
     }
+    EXPECT_EQ(find_entry(entries, "game")->content, "RUNTIME BYTES");
+    const CommandResult listing = run_command("unzip -Z " + shell_quoted(archive()) + " game tool game.txt");
+    EXPECT_EQ(listing.status, 0) << listing.out;
+    std::map<std::string, std::string> shown;  // each entry's mode and host system as unzip lists them
+    std::istringstream lines(listing.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string mode, version, host;
+        fields >> mode >> version >> host;
+        shown[line.substr(line.rfind(' ') + 1)] = mode + " " + host;
+    }
+    EXPECT_EQ(shown, (std::map<std::string, std::string>{
+                         {"game", "-rwxr-xr-x unx"}, {"tool", "-rwxr-xr-x unx"}, {"game.txt", "-rw-r--r-- unx"}}));
     // unzip applies the mode: read, write and run for the owner, read and run for others.
     const CommandResult unzip = run_command("cd " + shell_quoted(dir.string()) + " && mkdir x && cd x && unzip -q " +
-                                            shell_quoted(archive()) + " && stat -c %a game && test ! -x bin/game");
+                                            shell_quoted(archive()) + " && stat -c %a game tool && test ! -x bin/game");
     EXPECT_EQ(unzip.status, 0) << unzip.out;
-    EXPECT_EQ(unzip.out, "755\n");
+    EXPECT_EQ(unzip.out, "755\n755\n");
 }
 
-TEST_F(ZipStaging, MarkingAMissingEntryWarnsAndChangesNothing) {
+// A project file is archived and copied to staging as a stream: neither
+// holds it in memory whole, whatever its size.
+TEST_F(ZipStaging, CopiedFilesAreNeverHeldWholeInMemory) {
+    constexpr size_t file_size = size_t(24) << 20;
+    {
+        std::string pattern;
+        for (int i = 0; i < 4096; ++i) pattern += std::to_string(i * 7919 % 10007) + ",";
+        std::ofstream out(dir / "big.bin", std::ios::binary);
+        for (size_t written = 0; written < file_size; written += pattern.size()) out << pattern;
+    }
+    const long before = reset_resident_peak();
     std::string b = base();
-    zip_add_buffer("x", "other", b, zip.get());
-    finish();
-    const std::string before = read("out.zip");
-    EXPECT_EQ(logged([&] { zip_mark_executable(archive(), "game"); }),
-              std::vector<std::string>{" !! Couldn't mark 'game' as executable in '" + archive() + "'."});
-    EXPECT_TRUE(read("out.zip") == before);
-    EXPECT_EQ(logged([&] { zip_mark_executable(path("no.zip"), "game"); }).size(), 1u);
+    const std::vector<std::string> lines = logged([&] { zip_add_copy(path("big.bin"), "big.bin", b, zip.get()); });
+    ASSERT_TRUE(finish_zip_writer(std::move(zip)));
+    const long grown = resident_kb("VmHWM:") - before;
+    ASSERT_GT(before, 0);
+    EXPECT_LT(grown, long(file_size >> 10) / 4) << "kB";
+    EXPECT_EQ(lines, std::vector<std::string>{"  . Done writing '" + base() + "/big.bin'."});
+    EXPECT_TRUE(read("stage/big.bin") == read("big.bin"));
+    const CommandResult test = run_command("unzip -tq " + shell_quoted(archive()));
+    EXPECT_EQ(test.status, 0) << test.out;
 }
 
 TEST_F(ZipStaging, ArchiveBlocksAreUnpackedUnderTheirFolder) {
@@ -278,40 +296,6 @@ TEST_F(ZipStaging, ArchiveBlocksAreUnpackedUnderTheirFolder) {
     EXPECT_FALSE(exists("evil"));
     EXPECT_EQ(logged([&] { zip_add_archive_block("runtime", "x", base(), nullptr); }),
               std::vector<std::string>{" !! Couldn't read the engine archive's block 'runtime' as a zip archive."});
-}
-
-TEST(ZipCentralDirectory, MutatedArchivesArePatchedOnlyInsideTheEntrysHeader) {
-    const fs::path file = fs::temp_directory_path() / ("zelto_zip_fuzz_" + std::to_string(getpid()) + ".zip");
-    {
-        ZipWriterPtr zip = open_zip_writer(file.string());
-        ASSERT_TRUE(zip);
-        for (const char* name : {"a/", "a/game", "game", "notes.txt"}) add_zip_entry(zip.get(), name, name, 9);
-        ASSERT_TRUE(finish_zip_writer(std::move(zip)));
-    }
-    std::ifstream in(file, std::ios::binary);
-    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(file);
-    int marked = 0;
-    fuzz_loop({sample}, [&](const std::string& input) {
-        std::string patched = input;
-        const bool done = set_zip_entry_unix_mode(patched, "game", 0100755);
-        std::vector<size_t> changed;
-        for (size_t i = 0; i < input.size(); ++i)
-            if (patched[i] != input[i]) changed.push_back(i);
-        ASSERT_EQ(patched.size(), input.size());
-        if (!done) {
-            ASSERT_TRUE(changed.empty());
-            return;
-        }
-        ++marked;
-        if (changed.empty()) return;  // the entry had these values already
-        // Only offsets 5, 40 and 41 of the one header that names the entry.
-        const size_t header = patched.rfind(std::string("PK\1\2", 4), changed.back());
-        ASSERT_NE(header, std::string::npos);
-        for (size_t i : changed) ASSERT_TRUE(i == header + 5 || i == header + 40 || i == header + 41) << i;
-        ASSERT_EQ(patched.substr(header + 46, 4), "game");
-    });
-    EXPECT_GT(marked, 0);
 }
 
 }  // namespace
