@@ -26,18 +26,25 @@ Builds the runtime and the packer (in build-play/), packs the game and runs it.
                game gains focus (or when the game calls watch())
 
 A game runs in build-play/games/NAME/ (with --dev: build-play/games-dev/NAME/),
-NAME being its folder's name; its log "log.txt" lands there, which each run
-starts afresh. With --dev, what the game writes lands in its own folder.
+NAME being its folder's name: each run starts that folder afresh, and the
+game's log "log.txt" lands there. With --dev, what the game writes lands in
+its own folder.
 Its saves (pref_path()) go to ~/.local/share/Zelto Games/NAME/ ($XDG_DATA_HOME
 in place of ~/.local/share when it is set).
 USAGE
 }
 
+for arg in "$@"; do
+  if [[ $arg == --help || $arg == -h ]]; then
+    usage
+    exit 0
+  fi
+done
 dev=false
-case ${1:-} in
-  --help|-h) usage; exit 0 ;;
-  --dev) dev=true; shift ;;
-esac
+if [[ ${1:-} == --dev ]]; then
+  dev=true
+  shift
+fi
 find_game "${1:-hello}" "$caller" || exit 2
 name=$(basename "$game")
 

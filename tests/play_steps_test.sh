@@ -113,9 +113,8 @@ for name in "${names[@]}"; do
     [[ $(cat "$hello_run/log.txt" 2>/dev/null) == "hello's log" &&
        $(cat "$hello_dev_run/log.txt" 2>/dev/null) == "hello's dev log" ]] ||
       fail "a run of $what removed hello's run folders"
-    run_path=$(realpath -m "$run_dir")
     for output in "${outputs[@]}"; do
-      [[ $run_path/ != "$build/$output/"* ]] || fail "$what runs in $run_dir, where the build output $output is"
+      [[ $run_dir/ != "$build/$output/"* ]] || fail "$what runs in $run_dir, where the build output $output is"
     done
     # The runtime is linked, not copied: every run shares its bytes.
     [[ -f $run_dir/zelto && ! -L $run_dir/zelto && $run_dir/zelto -ef $build/zelto ]] ||
@@ -163,12 +162,12 @@ fi
 
 # The usage: what to give, where runs land, where saves go; nothing else is
 # done.
-for option in --help -h; do
-  out=$(cd "$root" && "$checkout/scripts/play.sh" $option 2>&1); status=$?
-  [[ $status == 0 ]] || fail "play.sh $option exits with $status"
+for options in --help -h "--dev --help"; do
+  out=$(cd "$root" && "$checkout/scripts/play.sh" $options 2>&1); status=$?
+  [[ $status == 0 ]] || fail "play.sh $options exits with $status"
   for text in "Usage: scripts/play.sh [--dev] [DIR or example]" "build-play/games/NAME/" \
     "build-play/games-dev/NAME/" "~/.local/share/Zelto Games/NAME/"; do
-    [[ $out == *"$text"* ]] || fail "play.sh $option does not say '$text':
+    [[ $out == *"$text"* ]] || fail "play.sh $options does not say '$text':
 $out"
   done
 done
