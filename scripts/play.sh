@@ -1,17 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs a game the way a shipped game runs: the runtime
 # beside a packed project "data.zlt" made by zelto-pack from the game's
-# folder.
-#
-#   scripts/play.sh [EXAMPLE]     a folder of examples/ (hello by default)
-#   scripts/play.sh DIR           a game folder holding main.lua, from the
-#                                 folder you are in (or absolute)
-#   scripts/play.sh --dev DIR     the game folder's files left on disk: a
-#                                 packed starter (scripts/dev_starter.lua)
-#                                 runs its main.lua from there, so a changed
-#                                 image, sound, font or script is loaded again
-#                                 while the game runs (when a window of the
-#                                 game gains focus, or the game calls watch())
+# folder. `scripts/play.sh --help` says how to call it.
 #
 # Only the runtime and the packer are built, in build-play/ (apart from the
 # test build in build/). Set-up and build output goes to build-play/setup.log;
@@ -22,6 +12,34 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 source scripts/play_steps.sh
 
+usage() {
+  cat <<'USAGE'
+Usage: scripts/play.sh [--dev] [DIR or example]
+
+Builds the runtime and the packer (in build-play/), packs the game and runs it.
+
+  DIR          a game folder holding main.lua, from the folder you are in (or
+               absolute); a name with no such folder there is looked for among
+               the examples (hello when none is given)
+  --dev        the development loop: the game runs from its own folder, so a
+               file saved while it runs is loaded again when a window of the
+               game gains focus (or when the game calls watch())
+
+A game runs in build-play/games/NAME/ (with --dev: build-play/games-dev/NAME/),
+NAME being its folder's name: each run starts that folder afresh, and the
+game's log "log.txt" lands there. With --dev, what the game writes lands in
+its own folder.
+Its saves (pref_path()) go to ~/.local/share/Zelto Games/NAME/ ($XDG_DATA_HOME
+in place of ~/.local/share when it is set).
+USAGE
+}
+
+for arg in "$@"; do
+  if [[ $arg == --help || $arg == -h ]]; then
+    usage
+    exit 0
+  fi
+done
 dev=false
 if [[ ${1:-} == --dev ]]; then
   dev=true
@@ -55,17 +73,14 @@ logged cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO
 echo "[3/4] Building the runtime and the packer"
 build_with_progress zelto zelto-pack
 
-run_dir=$build/$name
-$dev && run_dir=$build/dev/$name
-rm -rf "$run_dir"
-mkdir -p "$run_dir"
-cp "$build/zelto" "$run_dir/"
+run_dir=$(run_folder "$build" "$name" $dev)
+fresh_run_folder "$run_dir" "$build/zelto"
 if $dev; then
   logged "$build/zelto-pack" --output "$run_dir/data.zlt" --title "$name" --developer "Zelto Games" \
     --main dev_starter.lua --dir scripts dev_starter.lua
-  # Every file and folder of the game, linked: edits land in the game's own
-  # folder and are seen by the runtime.
-  for entry in "$game"/*; do ln -s "$(realpath "$entry")" "$run_dir/"; done
+  # The game's folder, linked whole: edits and new files land in the game's
+  # own folder and are seen by the runtime.
+  link_game_folder "$run_dir" "$game"
   echo "[4/4] Running $game from disk: save a change and switch back to the window"
 else
   logged "$build/zelto-pack" --output "$run_dir/data.zlt" --title "$name" --developer "Zelto Games" \
@@ -83,6 +98,12 @@ echo
 echo "The game's log: $run_dir/log.txt"
 echo "Its saves (pref_path()): ${XDG_DATA_HOME:-$HOME/.local/share}/Zelto Games/$name/"
 shopt -s nullglob
+# A crash log lands in the game's current folder: under --dev its own one,
+# where only the logs of this run are shown.
 crash_logs=("$run_dir"/crash_log_*.txt)
+if $dev; then
+  while IFS= read -r -d '' crash_log; do crash_logs+=("$crash_log"); done \
+    < <(find "$game" -maxdepth 1 -name 'crash_log_*.txt' -newer "$run_dir/data.zlt" -print0)
+fi
 ((${#crash_logs[@]})) && echo "Crash logs: ${crash_logs[*]}"
 exit "$status"

@@ -1,5 +1,6 @@
-# Sourced by play.sh: which game folder to run, and the build's progress.
-# Kept apart so that tests/play_steps_test.sh can try them without a build.
+# Sourced by play.sh: which game folder to run, where it runs, and the
+# build's progress. Kept apart so that tests/play_steps_test.sh can try them
+# without a build.
 
 # Sets $game to the absolute folder of the game named $1: a folder holding
 # main.lua, relative to the caller's folder $2 (or absolute), else a folder
@@ -18,6 +19,34 @@ find_game() {
     echo "  $(ls examples | tr '\n' ' ')" >&2
     return 2
   fi
+}
+
+# Prints the folder the game named $2 runs in, inside the build folder $1;
+# with $3 "true", the development loop's. Runs live in folders of their own,
+# "games/" and "games-dev/", where no build output is: a game may be named
+# like any of them (zelto, CMakeFiles...).
+run_folder() {
+  local build=$1 name=$2 dev=$3
+  if $dev; then echo "$build/games-dev/$name"; else echo "$build/games/$name"; fi
+}
+
+# Makes the run folder $1 afresh (it is only ever made here) with the runtime
+# $2 in it. A hard link rather than a copy: every game's run shares the
+# runtime's bytes, and the runtime, which finds its folder through
+# /proc/self/exe, still looks for "data.zlt" beside the link (through a
+# symbolic link it would look beside the build's runtime). Where the file
+# system has no hard links, a copy.
+fresh_run_folder() {
+  rm -rf -- "$1"
+  mkdir -p -- "$1"
+  ln -- "$2" "$1/zelto" 2>/dev/null || cp -- "$2" "$1/zelto"
+}
+
+# Links the game folder $2 whole into the run folder $1 as "game", where the
+# development starter runs it: the runtime sees the folder as it is now,
+# files added after the start included.
+link_game_folder() {
+  ln -s -- "$(realpath "$2")" "$1/game"
 }
 
 # Reads ninja's output and shows its progress once for every tenth of the

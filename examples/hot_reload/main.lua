@@ -10,7 +10,9 @@
 -- So the levels live on disk beside the game, in "levels/", which the first
 -- start writes. Here the game also edits a level itself to show a reload,
 -- and ends after two seconds. Run with `scripts/play.sh --dev
--- examples/hot_reload` to edit game.lua while it runs.
+-- examples/hot_reload` to edit game.lua or a level while it runs: the game
+-- then runs from its own folder, where the levels are written, and stays
+-- until you close its window (the development starter sets dev_loop).
 local levels = {}
 
 if not isfile("levels/one.txt") then
@@ -29,7 +31,7 @@ end)
 -- The rest of the game lives in game.lua, which watches itself.
 require("game")
 
-local edited = false
+local edited, reported = false, false
 function _update()
   -- Pretend to be the level designer: change a level a little later...
   if not edited and t() > 0.3 then
@@ -38,9 +40,10 @@ function _update()
   end
   -- ...and look for changes, as gaining focus would do by itself.
   if edited then watch() end
-  if t() > 2 then
+  if t() > 2 and not reported then
     log("level one is now: " .. levels["one.txt"])
-    stop()
+    reported = true
+    if not dev_loop then stop() end
   end
 end
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-void reload_surface(const ReloadRequest& r) { load_png_into_surface(r.path, r.name); }
+void reload_surface(const ReloadRequest& r) { load_png_into_surface(r.path, r.name, r.asked); }
 void reload_palette(const ReloadRequest& r) { generate_palette_from_png(r.path); }
 void reload_script(const ReloadRequest& r) { load_required_file(nullptr, r.path); }
 void reload_shader(const ReloadRequest& r) { load_shader_file(r.path); }
@@ -23,8 +23,8 @@ void reload_watched_file(const ReloadRequest& r) { call_watch_callback(r.key, r.
 double sound_volume(const std::string& parameters) {
     return parameters.empty() ? 1.0 : parse_param_number(parameters);
 }
-void reload_sfx(const ReloadRequest& r) { load_sfx(r.path, r.name, sound_volume(r.parameters), r.keep); }
-void reload_music(const ReloadRequest& r) { load_music(r.path, r.name, sound_volume(r.parameters), r.keep); }
+void reload_sfx(const ReloadRequest& r) { load_sfx(r.path, r.name, sound_volume(r.parameters), r.asked); }
+void reload_music(const ReloadRequest& r) { load_music(r.path, r.name, sound_volume(r.parameters), r.asked); }
 
 // A PNG font's parameter is the spacing, a quote character and the characters.
 void reload_png_font(const ReloadRequest& r) {

@@ -20,7 +20,10 @@ struct ReloadRequest {
     std::string name;
     std::string parameters;
     std::string key;
-    bool keep = false;  // sounds: leave an already loaded sound of that name in place
+    // A load the game asked for (the watch list registering the file), not a
+    // changed file's reload: sounds leave an already loaded sound of that
+    // name in place, surfaces warn that they replace one.
+    bool asked = false;
 };
 
 using ResourceLoader = void (*)(const ReloadRequest& request);

@@ -86,8 +86,10 @@ int watch_packed(const ReloadKey& split, const std::string& key, ResourceType ty
     return 1;
 }
 
-// Loads made while registering keep a sound already loaded under the name
-// (the game asked for a name it has); reloads of changed files replace it.
+// Loads made while registering are the game's own asking: they keep a sound
+// already loaded under the name (the game asked for a name it has) and warn
+// of a surface they replace; reloads of changed files replace either
+// quietly.
 int watch_named_file(const ReloadKey& split, const std::string& key, ResourceType type, int32_t mode,
                      bool registration) {
     const bool changed = file_changed(make_absolute_path(split.file), split.name);
@@ -150,7 +152,7 @@ int watch_path(const std::string& key, ResourceType type, int32_t mode, bool reg
 }
 
 void watch_reload(const std::string& path, const std::string& name, const std::string& parameters,
-                  ResourceType type, const std::string& key, bool quiet, bool keep) {
+                  ResourceType type, const std::string& key, bool quiet, bool asked) {
     ++reload_counter;
     if (!quiet) {
         const std::string line = "Detected change on " + escape_log_text(path) + ", reloading resource.";
@@ -159,7 +161,7 @@ void watch_reload(const std::string& path, const std::string& name, const std::s
     }
     const ResourceLoader load = files_hooks().find_loader ? files_hooks().find_loader(type) : nullptr;
     if (!load) return;
-    const ReloadRequest request{path, name, parameters, key, keep};
+    const ReloadRequest request{path, name, parameters, key, asked};
     keys_reloading.push_back(key);
     load(request);
     keys_reloading.pop_back();

@@ -42,8 +42,8 @@ void misformatted(const std::string& name) {
 
 }  // namespace
 
-std::string load_png_into_surface(const std::string& file, const std::string& name) {
-    if (!begin_surface_replacement(name)) return "";
+std::string load_png_into_surface(const std::string& file, const std::string& name, bool warn_replacing) {
+    if (!begin_surface_replacement(name, warn_replacing)) return "";
     RgbImage image;
     std::string shown = file;
     unsigned error = 0;

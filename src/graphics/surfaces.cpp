@@ -113,7 +113,7 @@ Surface* create_surface(uint32_t width, uint32_t height, const std::string& name
     return surface;
 }
 
-bool begin_surface_replacement(const std::string& name) {
+bool begin_surface_replacement(const std::string& name, bool warn) {
     auto it = registry.find(name);
     if (it == registry.end()) {
         clear_forgotten_refs();
@@ -125,7 +125,7 @@ bool begin_surface_replacement(const std::string& name) {
         log_warning("Cannot delete protected surface '" + escape_log_text(name) + "'.");
         return false;
     }
-    log_warning("Surface '" + escape_log_text(name) + "' already exists, deleting it.");
+    if (warn) log_warning("Surface '" + escape_log_text(name) + "' already exists, deleting it.");
     Surface* old = it->second;
     registry.erase(it);
     destroy_surface_record(old);

@@ -51,7 +51,9 @@ Surface* create_surface(uint32_t width, uint32_t height, const std::string& name
 // (its users recorded for redirect_forgotten_refs), otherwise the record is
 // emptied. False, with a warning, for a window's overlay, which is kept.
 // After creating the new surface, redirect_forgotten_refs(new, true).
-bool begin_surface_replacement(const std::string& name);
+// Replacing a registered surface warns, unless `warn` is false: the watch
+// list loading a changed image again is no sign of trouble.
+bool begin_surface_replacement(const std::string& name, bool warn = true);
 // Deletes a surface of that name first (and moves its users to the new one).
 // Returns the name, or "" on failure.
 std::string replace_surface(uint32_t width, uint32_t height, const std::string& name, int32_t address);
@@ -64,8 +66,9 @@ std::string new_unique_surface_from_source(const std::string& source, int32_t ad
 int watch_surface_file(const std::string& file);
 std::string watched_png_surface(const std::string& file, const std::string& name);
 // Loads a PNG into a surface of that name, each pixel the nearest palette
-// index. The watch list's reload of surface PNGs calls it too.
-std::string load_png_into_surface(const std::string& file, const std::string& name);
+// index. The watch list's reload of surface PNGs calls it too, with
+// `warn_replacing` false.
+std::string load_png_into_surface(const std::string& file, const std::string& name, bool warn_replacing = true);
 // "[h]<width>:<hex digits>", one digit per pixel with the 'h' prefix, else two.
 Surface* surface_from_data_string(const std::string& data, const std::string& name, int32_t& address);
 // The current target as a data string.

@@ -342,29 +342,43 @@ TEST_F(ExampleGame, HotReloadSeesTheEditedLevel) {
     EXPECT_EQ(read_file("levels/one.txt"), "a bigger room");
 }
 
-// With play.sh --dev the example's scripts stay on disk and are watched; its
-// source folder is left as it was.
-TEST_F(ExampleGame, HotReloadInTheDevelopmentLoopWatchesItsScripts) {
-    const std::string game_lua = read_source(examples_dir / "hot_reload" / "game.lua");
-    pack_as_play_sh_dev(examples_dir / "hot_reload");
-    const GameRun r = run();
+// With play.sh --dev the example runs from its folder (a copy here), where
+// its scripts are watched and its levels are written, and it stays open
+// after its own edit, for the player's: here the test ends it a second
+// after the example would have ended a packed run.
+TEST_F(ExampleGame, HotReloadInTheDevelopmentLoopWatchesItsScriptsAndStaysOpen) {
+    const fs::path game = dir.string() + ".game";
+    fs::remove_all(game);
+    fs::copy(examples_dir / "hot_reload", game, fs::copy_options::recursive);
+    std::ofstream(game / "main.lua", std::ios::app | std::ios::binary)
+        << "\nlocal example_update = _update\n"
+           "function _update() example_update() if t() > 3 then log('still running') stop() end end\n";
+    pack_as_play_sh_dev(game);
+    const GameRun r = run(60);
+    const std::string level = read_source(game / "levels" / "one.txt");
+    fs::remove_all(game);
     expect_clean_run(r);
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Watching *.lua", "  . Watching game.lua",
                                                  "  . Detected change on file levels/one.txt",
-                                                 "  . level one is now: a bigger room"}))
+                                                 "  . level one is now: a bigger room", "  . still running"}))
         << r.log;
-    EXPECT_EQ(read_source(examples_dir / "hot_reload" / "game.lua"), game_lua);
-    EXPECT_FALSE(fs::exists(examples_dir / "hot_reload" / "levels")) << "the levels are written beside the runtime";
+    EXPECT_EQ(level, "a bigger room");
+    EXPECT_FALSE(file_exists("levels")) << "the levels are written in the game's folder, not beside the runtime";
 }
 
 // The development loop as a newcomer uses it: the game runs from its folder,
 // and a script, an image and a module saved while it runs are loaded again
-// at the next check. The edits come from outside, as an editor makes them.
+// at the next check, and an image added to the folder meanwhile is found.
+// The edits come from outside, as an editor makes them. Reloading the image
+// is no sign of trouble: the log holds no warning.
 TEST_F(ExampleGame, DevelopmentLoopReloadsChangedFilesWhileTheGameRuns) {
     const fs::path game = dir.string() + ".game";
     fs::create_directories(game);
+    // Written whole and then renamed over the old file, as editors save, so
+    // the game never loads half a file.
     auto write_game_file = [&](const std::string& name, const std::string& content) {
-        std::ofstream(game / name, std::ios::binary) << content;
+        std::ofstream(game / (name + ".new"), std::ios::binary) << content;
+        fs::rename(game / (name + ".new"), game / name);
     };
     // A 2 x 1 PNG in colours 5 and 6 of the default palette, then 7 and 8.
     write_game_file("hero.png", palette_png({5, 6}));
@@ -372,12 +386,13 @@ TEST_F(ExampleGame, DevelopmentLoopReloadsChangedFilesWhileTheGameRuns) {
     write_game_file("main.lua", R"lua(
 require("words")
 function _init() newsrf("hero", "hero.png") end
-function hero_pixels() target("hero") local p = pget(0, 0) .. " " .. pget(1, 0) target() return p end
+function pixels(name) target(name) local p = pget(0, 0) .. " " .. pget(1, 0) target() return p end
 function _update()
-  if not version then version = 1 log("hero " .. hero_pixels() .. ", word " .. word() .. ", version 1") end
+  if not version then version = 1 log("hero " .. pixels("hero") .. ", word " .. word() .. ", version 1") end
   watch()
-  if version == 2 and word() == "new" and hero_pixels() ~= "5 6" then
-    log("hero " .. hero_pixels() .. ", word " .. word() .. ", version " .. version)
+  if version == 2 and word() == "new" and pixels("hero") ~= "5 6" then
+    log("hero " .. pixels("hero") .. ", word " .. word() .. ", version " .. version)
+    if isfile("enemy.png") and newsrf("enemy", "enemy.png") == "enemy" then log("enemy " .. pixels("enemy")) end
     stop()
   end
   if t() > 20 then log("gave up waiting") stop() end
@@ -389,6 +404,7 @@ end
         if (!edited && read_file("log.txt").find("version 1") != std::string::npos) {
             edited = true;
             write_game_file("hero.png", palette_png({7, 8}));
+            write_game_file("enemy.png", palette_png({9, 10}));
             write_game_file("words.lua", "function word() return 'new' end\n");
             write_game_file("main.lua", read_source(game / "main.lua") + "version = 2\n");
         }
@@ -396,10 +412,10 @@ end
     };
     const GameRun r = run(40);
     fs::remove_all(game);
-    // Loading a surface again warns that the old one is replaced.
-    expect_no_errors(r);
+    expect_clean_run(r);
     EXPECT_TRUE(edited);
-    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . hero 5 6, word old, version 1", "  . hero 7 8, word new, version 2"}))
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . hero 5 6, word old, version 1",
+                                                 "  . hero 7 8, word new, version 2", "  . enemy 9 10"}))
         << r.log;
 }
 

@@ -28,8 +28,8 @@ protected:
             << errors;
     }
 
-    // What scripts/play.sh --dev does: only the starter is packed, and every
-    // file and folder of the game is linked beside the runtime.
+    // What scripts/play.sh --dev does: only the starter is packed, and the
+    // game's folder is linked whole beside the runtime as "game".
     void pack_as_play_sh_dev(const std::filesystem::path& folder) {
         namespace fs = std::filesystem;
         pack_on_run = false;
@@ -40,8 +40,6 @@ protected:
                        &errors),
                   0)
             << errors;
-        for (const auto& entry : fs::directory_iterator(folder))
-            if (!entry.path().filename().string().starts_with("."))
-                fs::create_symlink(fs::canonical(entry.path()), dir / entry.path().filename());
+        fs::create_directory_symlink(fs::canonical(folder), dir / "game");
     }
 };

@@ -165,6 +165,9 @@ TEST_F(PlayShGame, TheDevelopmentLoopKeepsTheTutorialsBestScore) {
             return false;
         };
         const GameRun r = run(60);
+        // The game's folder is its current folder: the crash log lands
+        // there, where play.sh looks for it.
+        const bool crash_logged = fs::exists(game / "crash_log_000.txt");
         fs::remove_all(game);
         EXPECT_TRUE(edited);
         EXPECT_FALSE(r.timed_out);
@@ -175,6 +178,7 @@ TEST_F(PlayShGame, TheDevelopmentLoopKeepsTheTutorialsBestScore) {
         EXPECT_EQ(read_source(saves / "best.txt"), "5");
         const bool errors = std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("ERR "); });
         EXPECT_EQ(errors, edit.exit_status != 0) << r.log;
-        EXPECT_EQ(file_exists("crash_log_000.txt"), edit.exit_status != 0);
+        EXPECT_EQ(crash_logged, edit.exit_status != 0);
+        EXPECT_FALSE(file_exists("crash_log_000.txt"));
     }
 }

@@ -351,6 +351,28 @@ TEST_F(WatchTest, EachTypeReachesItsLoader) {
     run("assert(loaded_module == 1)");
 }
 
+// A changed PNG loaded again by a pass is the development loop working, and
+// replaces its surface without a word; a game making the surface a second
+// time is still warned that it replaces the first.
+TEST_F(WatchTest, AChangedPngReplacesItsSurfaceQuietlyAndAGameMakingItAgainIsWarned) {
+    const std::string warning = " !! Surface 'hero' already exists, deleting it.";
+    write_png("hero.png", {0x000000, 0xFF004D}, 2, 1);
+    run("newsrf('hero', 'hero.png')");
+    made.push_back("hero");
+    ASSERT_NE(find_surface("hero"), nullptr);
+
+    write_png("hero.png", {0xFF004D, 0xFF004D, 0x000000}, 3, 1);
+    touch("hero.png");
+    const std::vector<std::string> reload = pass();
+    EXPECT_TRUE(lines_contain(reload, {"  . Detected change on file hero.png"})) << ::testing::PrintToString(reload);
+    EXPECT_EQ(std::count(reload.begin(), reload.end(), warning), 0) << ::testing::PrintToString(reload);
+    ASSERT_NE(find_surface("hero"), nullptr);
+    EXPECT_EQ(find_surface("hero")->width, 3) << "the changed image is loaded";
+
+    const std::vector<std::string> again = logged([] { run_lua_string("newsrf('hero', 'hero.png')"); });
+    EXPECT_TRUE(lines_contain(again, {warning})) << ::testing::PrintToString(again);
+}
+
 TEST_F(WatchTest, APaletteImageStaysWatchedThroughItsOwnInstall) {
     write_png("pal.png", {0x102030, 0x405060}, 2, 1);
     logged([] { set_preset_palette("pal.png"); });
