@@ -240,7 +240,7 @@ ZELTO_KERNEL_INLINE void key_rows_vectors(uint8_t* dst, size_t dst_stride, const
 }
 
 template <bool mirrored, bool keyed>
-void key_rows_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+ZELTO_KERNEL_INLINE void key_rows_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
                    int32_t rows, uint8_t key) {
     if (n >= 32) {
         key_rows_vectors<32, mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, _mm256_set1_epi8(char(key)));
@@ -253,6 +253,14 @@ void key_rows_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_
         key_block_words<mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, key);
     }
 }
+
+template <Keyed keyed, Mirrored mirrored>
+struct KeyRowsAvx2 {
+    static void rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+                     int32_t rows, uint8_t key) {
+        key_rows_avx2<mirrored == Mirrored::yes, keyed == Keyed::yes>(dst, dst_stride, src, src_stride, n, rows, key);
+    }
+};
 
 // The same with one compare and one byte blend a row.
 void key_rows8_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
@@ -274,16 +282,20 @@ KernelTable avx2_kernels(const KernelTable& narrower) {
     t.fill_word = fill_word_avx2;
     t.fill_word_rows = fill_word_rows_avx2;
     t.ink_under_bits = ink_under_bits_avx2;
-    t.key_rows[0] = key_rows_avx2<false, false>;
-    t.key_rows[1] = key_rows_avx2<true, false>;
-    t.key_rows[2] = key_rows_avx2<false, true>;
-    t.key_rows[3] = key_rows_avx2<true, true>;
+    t.key_rows = key_rows_forms<KeyRowsAvx2>();
+    t.key_rows_narrow = t.key_rows;
     t.key_rows8 = key_rows8_avx2;
     return t;
+}
+
+bool avx2_supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
 }
 
 #else
 
 KernelTable avx2_kernels(const KernelTable& narrower) { return narrower; }
+bool avx2_supported() { return false; }
 
 #endif
