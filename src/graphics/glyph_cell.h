@@ -38,6 +38,10 @@ struct GlyphCellRun {
     const GlyphCell* cells;
     const uint8_t* bits;
     uint8_t* pixels;
+    // One past the target's last pixel: a kernel may read bytes of the
+    // cells' rows outside the cells and write them back unchanged up to
+    // there, never further.
+    const uint8_t* end;
     size_t stride;
     int64_t top;     // pixels' offset of the cells' top row
     int32_t min_x;   // the font's smallest x offset
