@@ -294,9 +294,10 @@ void key_rows8_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff
 // the target: a half that would goes byte by byte).
 
 // Bytes of mask from bits 0 to 31 and 32 to 63 of a row's mask, from one
-// broadcast of it.
-ZELTO_KERNEL_INLINE void row_byte_masks(uint64_t mask, __m256i& first, __m256i& second) {
-    const __m256i all = _mm256_set1_epi64x(int64_t(mask));
+// broadcast of it straight from memory (from a register it would take two
+// more steps on the port the shuffles need).
+ZELTO_KERNEL_INLINE void row_byte_masks(const uint64_t* mask, __m256i& first, __m256i& second) {
+    const __m256i all = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
     const __m256i select = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
     first = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3)), select), select);
     second = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7)), select), select);
@@ -308,6 +309,11 @@ inline void ink_row_bytes(uint8_t* p, uint64_t mask, uint8_t ink) {
     for (; mask; mask &= mask - 1) p[std::countr_zero(mask)] = ink;
 }
 
+// Which of the four rows in the register hold no ink, a bit each.
+ZELTO_KERNEL_INLINE uint32_t empty_rows(__m256i rows) {
+    return uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(rows, _mm256_setzero_si256()))));
+}
+
 void ink_strip_avx2(const GlyphCellRun& run, int32_t strip_pen, __m256i rows0, __m256i rows4, __m256i rows8,
                     __m256i rows12, __m256i inks) {
     alignas(32) uint64_t masks[16];
@@ -315,20 +321,23 @@ void ink_strip_avx2(const GlyphCellRun& run, int32_t strip_pen, __m256i rows0, _
     _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 4), rows4);
     _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 8), rows8);
     _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 12), rows12);
+    // Rows of capitals or of descenders alone are often empty: found from
+    // the registers, so that each row's mask is read only for its broadcast.
+    const uint32_t empty = empty_rows(rows0) | empty_rows(rows4) << 4 | empty_rows(rows8) << 8 |
+                           empty_rows(rows12) << 12;
     // Locals: the stores may alias anything, the run's fields included.
     const size_t stride = run.stride;
     const uint32_t count = run.rows;
     const uint8_t* const end = run.end;
     uint8_t* p = run.pixels + (run.top + strip_pen + run.min_x);
     for (uint32_t r = 0; r < count; ++r, p += stride) {
-        const uint64_t mask = masks[r];
-        if (!mask) continue;
+        if ((empty >> r) & 1) continue;
         if (p + 64 > end) {
-            ink_row_bytes(p, mask, run.ink);
+            ink_row_bytes(p, masks[r], run.ink);
             continue;
         }
         __m256i first, second;
-        row_byte_masks(mask, first, second);
+        row_byte_masks(masks + r, first, second);
         store32(p, _mm256_blendv_epi8(load32(p), inks, first));
         store32(p + 32, _mm256_blendv_epi8(load32(p + 32), inks, second));
     }
@@ -336,10 +345,10 @@ void ink_strip_avx2(const GlyphCellRun& run, int32_t strip_pen, __m256i rows0, _
 
 // One cell's eight rows (a byte each) spread to two registers of four
 // 64-bit lanes, shifted to their place in the strip and or-ed in.
-ZELTO_KERNEL_INLINE void place_rows(uint64_t rows, __m128i shift, __m256i& first, __m256i& second) {
+ZELTO_KERNEL_INLINE void place_rows(uint64_t rows, __m256i shift, __m256i& first, __m256i& second) {
     const __m128i bytes = _mm_cvtsi64_si128(int64_t(rows));
-    first = _mm256_or_si256(first, _mm256_sll_epi64(_mm256_cvtepu8_epi64(bytes), shift));
-    second = _mm256_or_si256(second, _mm256_sll_epi64(_mm256_cvtepu8_epi64(_mm_srli_si128(bytes, 4)), shift));
+    first = _mm256_or_si256(first, _mm256_sllv_epi64(_mm256_cvtepu8_epi64(bytes), shift));
+    second = _mm256_or_si256(second, _mm256_sllv_epi64(_mm256_cvtepu8_epi64(_mm_srli_si128(bytes, 4)), shift));
 }
 
 size_t ink_glyph_cells_avx2(const GlyphCellRun& run, const char16_t* units, size_t i, size_t end,
@@ -367,7 +376,7 @@ size_t ink_glyph_cells_avx2(const GlyphCellRun& run, const char16_t* units, size
         }
         uint64_t bitmap;
         std::memcpy(&bitmap, bits + cell.offset, 8);
-        const __m128i count = _mm_cvtsi32_si128(shift);
+        const __m256i count = _mm256_set1_epi64x(shift);
         place_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count, rows0, rows4);
         // Only descenders and tall glyphs reach row 8: a branch costs less
         // than the work for the rest.
