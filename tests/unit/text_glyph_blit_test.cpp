@@ -338,6 +338,32 @@ TEST_F(GlyphBlitTest, EveryGlyphsBitsAreReadWhereTheyLie) {
     }
 }
 
+TEST_F(GlyphBlitTest, CellsInTheTargetsLastRowsMatchCharacters) {
+    // A strip of cells reads and writes back whole vectors of its rows where
+    // the kernels have no masked store; in the last rows of a target those
+    // would run past its end, so the kernel writes them another way. Lines
+    // whose glyphs reach the last row, at every place across a target
+    // narrower than a strip, against one character at a time.
+    std::mt19937 rng(12);
+    Surface* low = make("low", 40, 14);
+    target(low);
+    reset_pal();
+    set_colors(9, 0);
+    set_fill_pattern(0, false);
+    quietly([] { select_font("big"); });
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
+        for (const char16_t* text : {u"AAAAAA", u"WXYZ", u"gypqjgyp", u"Q,g;y,j"})
+            for (int32_t y = 0; y <= 14; ++y)
+                for (int32_t x = -3; x < 40; ++x) {
+                    ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(low, rng, text, x, y))
+                        << kernel_tier_name(tier) << " kernels, "
+                        << std::string(text, text + std::char_traits<char16_t>::length(text)) << " at " << x << ","
+                        << y;
+                }
+    }
+}
+
 TEST_F(GlyphBlitTest, RunsFollowPrintSymbolsAsTheyChange) {
     // A font keeps which of its glyphs runs may take without a look at the
     // print symbols: after each change below, a doubled symbol printed
