@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include "core/memory_chunks.h"
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
@@ -52,15 +54,16 @@ inline void draw_into_bench_surfaces(const BenchSurfaces& surfaces) {
 }
 
 // The kernels limited for one benchmark of a tier's case: argument 0 the
-// widest the processor has, 1 AVX2 at most, 2 portable (RowKernelLimit's
-// order), so that scripts/bench_ratios.sh can set each tier against the
-// next narrower one in one process. The label names the tier that ran: on a
-// processor without the wider tier both sides of a pair run the same
-// kernels, which the script then says instead of judging the ratio.
+// widest tier the processor has, 1 the next narrower (AVX2), 2 the one
+// below that (portable), so that scripts/bench_ratios.sh can set each tier
+// against the next narrower one in one process. The label names the tier
+// that ran: on a processor without the wider tier, or under a narrower
+// ZELTO_KERNELS cap, both sides of a pair run the same kernels, which the
+// script then says instead of judging the ratio.
 struct BenchKernelTier {
     explicit BenchKernelTier(benchmark::State& state) {
-        limit_row_kernels(RowKernelLimit(state.range(0)));
-        state.SetLabel(row_kernel_tier());
+        limit_row_kernels(KernelTier(std::max(0, int(widest_kernel_tier) - int(state.range(0)))));
+        state.SetLabel(kernel_tier_name(row_kernel_tier()));
     }
-    ~BenchKernelTier() { limit_row_kernels(RowKernelLimit::widest); }
+    ~BenchKernelTier() { limit_row_kernels(widest_kernel_tier); }
 };

@@ -1,10 +1,14 @@
 // Kernels at each tier (see BenchKernelTier) where no drawing case of the
 // engine reaches them on its own: ink under the bits of glyphs wider than
-// a word, as a TrueType face of about 32 pixels gives, and the conversion
-// of a screen's indices into colours.
+// a word, as a TrueType face of about 32 pixels gives, ink under runs of
+// glyphs of one word each (as printing gathers them where it has no cell
+// kernel), a byte lookup span by span, and the conversion of a screen's
+// indices into colours.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "bench_scene.h"
@@ -56,7 +60,46 @@ void BM_convert_indices_480x270_tier(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(indices.size()));
 }
 
+// 40 lines of 50 glyphs 7 × 7, each 8 pixels right of the one before,
+// handed over 64 at a time as printing does.
+void BM_ink_under_glyphs_2000_7x7_tier(benchmark::State& state) {
+    const BenchKernelTier tier(state);
+    std::vector<uint8_t> target(size_t(bench_width) * bench_height);
+    const std::vector<uint8_t> bits = noise(size_t(glyphs) * 8);
+    std::vector<InkGlyph> runs;
+    for (int k = 0; k < glyphs; ++k) {
+        const int line = k / 50, x = line * 2 % 60 + k % 50 * 8, y = line * 13 % (bench_height - 7);
+        uint64_t bitmap;
+        std::memcpy(&bitmap, bits.data() + size_t(k) * 8, 8);
+        runs.push_back({target.data() + size_t(y) * bench_width + x, bitmap, 7, 7});
+    }
+    for (auto _ : state) {
+        for (size_t k = 0; k < runs.size(); k += 64)
+            ink_under_glyphs(runs.data() + k, std::min<size_t>(64, runs.size() - k), bench_width, uint8_t(7));
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * glyphs);
+}
+
+// Every row of a 480 × 270 screen through one colour's blend column, a span
+// a row (lookup_bytes, as a blended span of pixels takes it).
+void BM_lookup_bytes_480x270_tier(benchmark::State& state) {
+    const BenchKernelTier tier(state);
+    std::vector<uint8_t> target = noise(size_t(bench_width) * bench_height);
+    const std::vector<uint8_t> table = noise(256);
+    for (auto _ : state) {
+        for (int y = 0; y < bench_height; ++y)
+            lookup_bytes(target.data() + size_t(y) * bench_width + y % 7, bench_width - 7, table.data());
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench_height) * (bench_width - 7));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ink_under_glyphs_2000_7x7_tier)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_lookup_bytes_480x270_tier)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_ink_under_bits_2000_20x24_tier)->Arg(0)->Arg(1)->Arg(2);
 BENCHMARK(BM_convert_indices_480x270_tier)->Arg(0)->Arg(1)->Arg(2);

@@ -7,6 +7,9 @@
 //   - 2,000 keyed 8 × 8 sprites (and 13 × 11 sheet parts) against SDL's own
 //     colour-key blit of the same 8-bit sprites to an 8-bit target with the
 //     same palette (SDL copies indices without mapping them);
+//   - 2,000 keyed 8 × 8 cells against the best simple loops for the same
+//     cells, one of SSE4.1 and one of AVX2 (a row at a time, its rows
+//     unrolled), pictures checked equal first;
 //   - 200 turned and scaled 16 × 16 sprites against the turned drawing as it
 //     was (two divisions and the general pixel call per pixel);
 //   - 500 lines of about 20 pixels against the line drawing as it was (the
@@ -234,25 +237,57 @@ __attribute__((target("sse4.1"))) void draw_sse_cells(const Scene& s, uint8_t* t
     }
 }
 
-std::vector<uint8_t>& sse_target() {
+// The same with AVX2's instructions, every row of a cell written out in
+// turn: per row an 8-byte load, a compare with the key and a blend;
+// pointer arithmetic only, nothing placed or looked up. (Four rows gathered
+// in one 256-bit register measured three times slower: the gathering costs
+// more than the compares it saves.)
+__attribute__((target("avx2"))) void draw_avx2_cells(const Scene& s, uint8_t* target) {
+    const uint8_t* sheet = surface_pixels(s.sheet);
+    const __m128i key = _mm_setzero_si128();
+    for (size_t i = 0; i < s.spots.size(); ++i) {
+        const auto [x, y] = s.spots[i];
+        const uint8_t* cell = sheet + (i % 256 / 16) * 8 * 128 + (i % 256 % 16) * 8;
+        if (x >= 0 && y >= 0 && x + 8 <= bench_width && y + 8 <= bench_height) {
+            uint8_t* to = target + y * bench_width + x;
+#pragma GCC unroll 8
+            for (int r = 0; r < 8; ++r) {
+                const __m128i src = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell + r * 128));
+                const __m128i dst = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(to + r * bench_width));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(to + r * bench_width),
+                                 _mm_blendv_epi8(src, dst, _mm_cmpeq_epi8(src, key)));
+            }
+            continue;
+        }
+        const int c0 = std::max(0, -x), c1 = std::min(8, bench_width - x);
+        const int r0 = std::max(0, -y), r1 = std::min(8, bench_height - y);
+        for (int r = r0; r < r1; ++r)
+            for (int c = c0; c < c1; ++c)
+                if (const uint8_t v = cell[r * 128 + c]) target[(y + r) * bench_width + x + c] = v;
+    }
+}
+
+std::vector<uint8_t>& loop_target() {
     static std::vector<uint8_t> target(size_t(bench_width) * bench_height);
     return target;
 }
 
-void keyed_cells_sse(benchmark::State& state, bool sse) {
+// spr's 2,000 keyed cells (ours) or a plain loop's (reference), the two
+// pictures checked equal first.
+void keyed_cells_against(benchmark::State& state, void (*loop)(const Scene&, uint8_t*), bool reference) {
     Scene& s = scene();
-    std::vector<uint8_t>& target = sse_target();
+    std::vector<uint8_t>& target = loop_target();
     std::memset(surface_pixels(s.target), 77, target.size());
     std::memset(target.data(), 77, target.size());
     draw_ours(s, 8, 8);
-    draw_sse_cells(s, target.data());
+    loop(s, target.data());
     if (std::memcmp(target.data(), surface_pixels(s.target), target.size()) != 0) {
-        state.SkipWithError("our sprites and the SSE loop's differ");
+        state.SkipWithError("our sprites and the plain loop's differ");
         return;
     }
     for (auto _ : state) {
-        if (sse) {
-            draw_sse_cells(s, target.data());
+        if (reference) {
+            loop(s, target.data());
             benchmark::DoNotOptimize(target.data());
         } else {
             draw_ours(s, 8, 8);
@@ -262,9 +297,24 @@ void keyed_cells_sse(benchmark::State& state, bool sse) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(s.spots.size()));
 }
 
+void keyed_cells_sse(benchmark::State& state, bool reference) {
+    keyed_cells_against(state, draw_sse_cells, reference);
+}
+
+void keyed_cells_avx2(benchmark::State& state, bool reference) {
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2")) {
+        state.SkipWithError("this processor has no AVX2");
+        return;
+    }
+    keyed_cells_against(state, draw_avx2_cells, reference);
+}
+
 void BM_spr_2000_keyed_8x8(benchmark::State& state) { keyed_sprites(state, 8, 8, false); }
 void BM_spr_2000_keyed_8x8_sse_reference(benchmark::State& state) { keyed_cells_sse(state, true); }
 void BM_spr_2000_keyed_8x8_against_sse(benchmark::State& state) { keyed_cells_sse(state, false); }
+void BM_spr_2000_keyed_8x8_avx2_reference(benchmark::State& state) { keyed_cells_avx2(state, true); }
+void BM_spr_2000_keyed_8x8_against_avx2(benchmark::State& state) { keyed_cells_avx2(state, false); }
 void BM_sdl_colour_key_2000_8x8(benchmark::State& state) { keyed_sprites(state, 8, 8, true); }
 void BM_sspr_2000_keyed_13x11(benchmark::State& state) { keyed_sprites(state, 13, 11, false); }
 void BM_sdl_colour_key_2000_13x11(benchmark::State& state) { keyed_sprites(state, 13, 11, true); }
@@ -376,6 +426,8 @@ BENCHMARK(BM_spr_2000_keyed_8x8);
 BENCHMARK(BM_sdl_colour_key_2000_8x8);
 BENCHMARK(BM_spr_2000_keyed_8x8_against_sse);
 BENCHMARK(BM_spr_2000_keyed_8x8_sse_reference);
+BENCHMARK(BM_spr_2000_keyed_8x8_against_avx2);
+BENCHMARK(BM_spr_2000_keyed_8x8_avx2_reference);
 BENCHMARK(BM_sspr_2000_keyed_13x11);
 BENCHMARK(BM_sdl_colour_key_2000_13x11);
 BENCHMARK(BM_spr_2000_keyed_8x8_tier)->Arg(0)->Arg(1)->Arg(2);

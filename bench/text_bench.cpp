@@ -2,8 +2,9 @@
 // (40 lines of 50 capitals and digits, every advance 8, some lines cut by
 // the right edge), against
 //   - the same 2,000 cells drawn as 8 × 8 sprites with colour 0 transparent;
-//   - the best simple code for the same glyphs: each glyph row expanded
-//     into byte masks and written a word at a time (same picture, checked).
+//   - the best simple code for the same glyphs: each glyph row's byte of
+//     bits turned into eight bytes of mask by a table and written with one
+//     64-bit blend (same picture, checked).
 // And a UTF-8 line of 100,000 characters, of which 60 fit on the target,
 // against its first 1,000: a print costs what it draws, not its length.
 #include <benchmark/benchmark.h>
@@ -119,10 +120,12 @@ BENCHMARK(BM_PrintLineOf100000Characters);
 void BM_PrintLineOf1000Characters(benchmark::State& state) { print_line(state, 1000); }
 BENCHMARK(BM_PrintLineOf1000Characters);
 
-// The same texts with the same glyphs, positions and ink: each glyph clipped
-// to the target once, then every row's bits taken eight at a time, expanded
-// through a table of byte masks and merged as (dst & ~mask) | (ink & mask); a word that
-// would pass the target's right edge goes pixel by pixel.
+// The same texts with the same glyphs, positions and ink, in the best simple
+// code for them: a glyph of at most 8 × 8 bits wholly inside the target
+// takes its bits in one word from the font, and each of its rows is one
+// byte of them turned into eight bytes of mask by a 256-entry table and one
+// 64-bit blend, (dst & ~mask) | (ink & mask). Any other glyph goes pixel by
+// pixel over its visible part.
 void print_reference(const TextScene& s, const Font& font, uint8_t* target, uint8_t ink) {
     const uint8_t* bits = font_bits(&font);
     const uint64_t inks = 0x0101010101010101ull * ink;
@@ -133,29 +136,30 @@ void print_reference(const TextScene& s, const Font& font, uint8_t* target, uint
             const Glyph& g = font.byte_glyphs[unit];
             const int32_t gx = pen + g.x_offset, gy = y + g.y_offset;
             pen += g.advance;
+            const uint8_t* glyph_bits = bits + g.offset;
+            if (g.w <= 8 && g.w * g.h <= 64 && g.offset + 8 <= font.bits_end && gx >= 0 && gy >= 0 &&
+                gx + 8 <= bench_width && gy + int32_t(g.h) <= bench_height) {
+                uint64_t word;
+                std::memcpy(&word, glyph_bits, 8);
+                const uint64_t row_bits = (1u << g.w) - 1;
+                uint8_t* row = target + size_t(gy) * bench_width + gx;
+#pragma GCC unroll 8
+                for (uint32_t r = 0; r < g.h; ++r, row += bench_width, word >>= g.w) {
+                    const uint64_t mask = bit_byte_masks[word & row_bits];
+                    uint64_t d;
+                    std::memcpy(&d, row, 8);
+                    d = (d & ~mask) | (inks & mask);
+                    std::memcpy(row, &d, 8);
+                }
+                continue;
+            }
             const int32_t c0 = std::max(0, -gx), c1 = std::min<int32_t>(g.w, bench_width - gx);
             const int32_t r0 = std::max(0, -gy), r1 = std::min<int32_t>(g.h, bench_height - gy);
-            const uint8_t* glyph_bits = bits + g.offset;
-            for (int32_t r = r0; r < r1; ++r) {
-                uint8_t* row = target + size_t(gy + r) * bench_width + gx;
-                for (int32_t c = c0; c < c1; c += 8) {
+            for (int32_t r = r0; r < r1; ++r)
+                for (int32_t c = c0; c < c1; ++c) {
                     const uint32_t index = uint32_t(r) * g.w + uint32_t(c);
-                    const int32_t n = std::min(8, c1 - c);
-                    uint32_t eight = glyph_bits[index >> 3] >> (index & 7);
-                    if ((index & 7) + uint32_t(n) > 8) eight |= uint32_t(glyph_bits[(index >> 3) + 1]) << (8 - (index & 7));
-                    eight &= (1u << n) - 1;
-                    if (gx + c + 8 <= bench_width) {
-                        const uint64_t mask = bit_byte_masks[eight];
-                        uint64_t d;
-                        std::memcpy(&d, row + c, 8);
-                        d = (d & ~mask) | (inks & mask);
-                        std::memcpy(row + c, &d, 8);
-                    } else {
-                        for (int32_t k = 0; k < n; ++k)
-                            if ((eight >> k) & 1) row[c + k] = ink;
-                    }
+                    if ((glyph_bits[index >> 3] >> (index & 7)) & 1) target[size_t(gy + r) * bench_width + gx + c] = ink;
                 }
-            }
         }
     }
 }

@@ -21,10 +21,11 @@ fi
 
 # case | reference | goal (empty: no worse than before, no figure to meet)
 pairs=(
-    "BM_Print2000GlyphsAgainstRowMasks|BM_RowMaskReference2000Glyphs|1.5"
+    "BM_Print2000GlyphsAgainstRowMasks|BM_RowMaskReference2000Glyphs|1.0"
     "BM_Print2000Glyphs|BM_Sprites2000Cells|0.6"
     "BM_PrintLineOf100000Characters|BM_PrintLineOf1000Characters|1.5"
     "BM_spr_2000_keyed_8x8_against_sse|BM_spr_2000_keyed_8x8_sse_reference|1.5"
+    "BM_spr_2000_keyed_8x8_against_avx2|BM_spr_2000_keyed_8x8_avx2_reference|1.4"
     "BM_spr_2000_keyed_8x8|BM_sdl_colour_key_2000_8x8|0.35"
     "BM_MillionPokes|BM_MillionRawPokes|1.3"
     "BM_MillionPgets|BM_MillionRawPgets|1.3"
@@ -52,7 +53,11 @@ pairs=(
     "BM_span_map_blend_tier/0|BM_span_map_blend_tier/1|0.77"
     "BM_ink_under_bits_2000_20x24_tier/1|BM_ink_under_bits_2000_20x24_tier/2|0.77"
     "BM_ink_under_bits_2000_20x24_tier/0|BM_ink_under_bits_2000_20x24_tier/1|0.77"
+    "BM_Print2000Glyphs_tier/1|BM_Print2000Glyphs_tier/2|0.77"
     "BM_Print2000Glyphs_tier/0|BM_Print2000Glyphs_tier/1|0.77"
+    "BM_ink_under_glyphs_2000_7x7_tier/0|BM_ink_under_glyphs_2000_7x7_tier/1|0.77"
+    "BM_lookup_bytes_480x270_tier/1|BM_lookup_bytes_480x270_tier/2|0.77"
+    "BM_lookup_bytes_480x270_tier/0|BM_lookup_bytes_480x270_tier/1|0.77"
     "BM_convert_indices_480x270_tier/0|BM_convert_indices_480x270_tier/1|0.77"
 )
 

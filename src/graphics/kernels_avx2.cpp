@@ -1,4 +1,4 @@
-// The AVX2 kernels, compiled for AVX2 (this file alone). Only those that
+// The AVX2 kernels, compiled for AVX2 and BMI2 (this file alone). Only those that
 // beat the portable form on their benchmark case stand in the table.
 //
 // No row ends in a loop per byte: a row of at least one vector (or word)
@@ -240,7 +240,7 @@ ZELTO_KERNEL_INLINE void key_rows_vectors(uint8_t* dst, size_t dst_stride, const
 }
 
 template <bool mirrored, bool keyed>
-void key_rows_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+ZELTO_KERNEL_INLINE void key_rows_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
                    int32_t rows, uint8_t key) {
     if (n >= 32) {
         key_rows_vectors<32, mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, _mm256_set1_epi8(char(key)));
@@ -254,15 +254,143 @@ void key_rows_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_
     }
 }
 
-// The same with one compare and one byte blend a row.
+template <Keyed keyed, Mirrored mirrored>
+struct KeyRowsAvx2 {
+    static void rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+                     int32_t rows, uint8_t key) {
+        key_rows_avx2<mirrored == Mirrored::yes, keyed == Keyed::yes>(dst, dst_stride, src, src_stride, n, rows, key);
+    }
+};
+
+// The same with one compare and one byte blend a row. A whole cell's 8
+// rows, the commonest call, go unrolled: rolled, each row waited on the
+// loop's own step.
+ZELTO_KERNEL_INLINE void key_row8(uint8_t* dst, const uint8_t* src, __m128i keys) {
+    const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
+    const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_blendv_epi8(s, d, _mm_cmpeq_epi8(s, keys)));
+}
+
 void key_rows8_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
                     uint8_t key) {
     const __m128i keys = _mm_set1_epi8(char(key));
-    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) {
-        const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src));
-        const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_blendv_epi8(s, d, _mm_cmpeq_epi8(s, keys)));
+    if (rows == 8) {
+#pragma GCC unroll 8
+        for (int32_t r = 0; r < 8; ++r) key_row8(dst + size_t(r) * dst_stride, src + r * src_stride, keys);
+        return;
     }
+    for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride) key_row8(dst, src, keys);
+}
+
+// Cells of glyphs up to 8 pixels wide (see GlyphCell) a strip at a time,
+// as kernels_avx512.cpp writes them: a strip takes the glyphs whose cells
+// begin at most 56 pixels right of its start, each cell made from the
+// glyph's bits with one pdep (two for cells over 8 rows), its row bytes
+// spread one to a 64-bit lane (four rows to a register), shifted to the
+// glyph's place and or-ed into the strip's rows. AVX2 has no masked byte
+// store: a finished strip's row turns each 32 bits of its mask into 32
+// bytes of mask and blends the ink into the target's bytes under them, 32
+// at a time, writing the others back as they were (never past the end of
+// the target: a half that would goes byte by byte).
+
+// Bytes of mask from bits 0 to 31 and 32 to 63 of a row's mask, from one
+// broadcast of it straight from memory (from a register it would take two
+// more steps on the port the shuffles need).
+ZELTO_KERNEL_INLINE void row_byte_masks(const uint64_t* mask, __m256i& first, __m256i& second) {
+    const __m256i all = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
+    const __m256i select = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
+    first = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3)), select), select);
+    second = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7)), select), select);
+}
+
+// The ink of one byte per set bit, for a row that ends too near the end of
+// the target for whole vectors.
+inline void ink_row_bytes(uint8_t* p, uint64_t mask, uint8_t ink) {
+    for (; mask; mask &= mask - 1) p[std::countr_zero(mask)] = ink;
+}
+
+// Which of the four rows in the register hold no ink, a bit each.
+ZELTO_KERNEL_INLINE uint32_t empty_rows(__m256i rows) {
+    return uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(rows, _mm256_setzero_si256()))));
+}
+
+void ink_strip_avx2(const GlyphCellRun& run, int32_t strip_pen, __m256i rows0, __m256i rows4, __m256i rows8,
+                    __m256i rows12, __m256i inks) {
+    alignas(32) uint64_t masks[16];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(masks), rows0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 4), rows4);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 8), rows8);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 12), rows12);
+    // Rows of capitals or of descenders alone are often empty: found from
+    // the registers, so that each row's mask is read only for its broadcast.
+    const uint32_t empty = empty_rows(rows0) | empty_rows(rows4) << 4 | empty_rows(rows8) << 8 |
+                           empty_rows(rows12) << 12;
+    // Locals: the stores may alias anything, the run's fields included.
+    const size_t stride = run.stride;
+    const uint32_t count = run.rows;
+    const uint8_t* const end = run.end;
+    uint8_t* p = run.pixels + (run.top + strip_pen + run.min_x);
+    for (uint32_t r = 0; r < count; ++r, p += stride) {
+        if ((empty >> r) & 1) continue;
+        if (p + 64 > end) {
+            ink_row_bytes(p, masks[r], run.ink);
+            continue;
+        }
+        __m256i first, second;
+        row_byte_masks(masks + r, first, second);
+        store32(p, _mm256_blendv_epi8(load32(p), inks, first));
+        store32(p + 32, _mm256_blendv_epi8(load32(p + 32), inks, second));
+    }
+}
+
+// One cell's eight rows (a byte each) spread to two registers of four
+// 64-bit lanes, shifted to their place in the strip and or-ed in.
+ZELTO_KERNEL_INLINE void place_rows(uint64_t rows, __m256i shift, __m256i& first, __m256i& second) {
+    const __m128i bytes = _mm_cvtsi64_si128(int64_t(rows));
+    first = _mm256_or_si256(first, _mm256_sllv_epi64(_mm256_cvtepu8_epi64(bytes), shift));
+    second = _mm256_or_si256(second, _mm256_sllv_epi64(_mm256_cvtepu8_epi64(_mm_srli_si128(bytes, 4)), shift));
+}
+
+size_t ink_glyph_cells_avx2(const GlyphCellRun& run, const char16_t* units, size_t i, size_t end,
+                            int32_t& pen_io) {
+    const GlyphCell* const cells = run.cells;
+    const uint8_t* const bits = run.bits;
+    const int32_t last_pen = run.last_pen;
+    const __m256i inks = _mm256_set1_epi8(char(run.ink));
+    // Rows 0 to 3, 4 to 7, 8 to 11 and 12 to 15 of the strip, in registers
+    // (an array of them would go through memory at every cell).
+    __m256i rows0 = _mm256_setzero_si256(), rows4 = rows0, rows8 = rows0, rows12 = rows0;
+    const size_t start = i;
+    int32_t pen = pen_io, strip_pen = pen;
+    for (; i < end; ++i) {
+        const char16_t unit = units[i];
+        if (unit > 0xFF) break;
+        const GlyphCell& cell = cells[unit];
+        if (!cell.usable || pen > last_pen) break;
+        int32_t shift = pen - strip_pen + cell.x_shift;
+        if (shift > 56) {
+            ink_strip_avx2(run, strip_pen, rows0, rows4, rows8, rows12, inks);
+            rows0 = rows4 = rows8 = rows12 = _mm256_setzero_si256();
+            strip_pen = pen;
+            shift = cell.x_shift;
+        }
+        uint64_t bitmap;
+        std::memcpy(&bitmap, bits + cell.offset, 8);
+        const __m256i count = _mm256_set1_epi64x(shift);
+        place_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count, rows0, rows4);
+        // Only descenders and tall glyphs reach row 8: a branch costs less
+        // than the work for the rest.
+        if (cell.deposit_high) {
+            uint64_t high_bits;
+            std::memcpy(&high_bits, bits + cell.offset + cell.high_byte, 8);
+            place_rows(_pdep_u64(high_bits >> cell.high_shift, cell.deposit_high), count, rows8, rows12);
+        }
+        pen += cell.advance;
+    }
+    if (i > start) ink_strip_avx2(run, strip_pen, rows0, rows4, rows8, rows12, inks);
+    _mm256_zeroupper();
+    pen_io = pen;
+    return i;
 }
 
 }  // namespace
@@ -274,16 +402,22 @@ KernelTable avx2_kernels(const KernelTable& narrower) {
     t.fill_word = fill_word_avx2;
     t.fill_word_rows = fill_word_rows_avx2;
     t.ink_under_bits = ink_under_bits_avx2;
-    t.key_rows[0] = key_rows_avx2<false, false>;
-    t.key_rows[1] = key_rows_avx2<true, false>;
-    t.key_rows[2] = key_rows_avx2<false, true>;
-    t.key_rows[3] = key_rows_avx2<true, true>;
+    t.key_rows = key_rows_forms<KeyRowsAvx2>();
+    t.key_rows_narrow = t.key_rows;
     t.key_rows8 = key_rows8_avx2;
+    t.ink_glyph_cells = ink_glyph_cells_avx2;
     return t;
+}
+
+// With BMI2, which every processor with AVX2 but a few has.
+bool avx2_supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
 }
 
 #else
 
 KernelTable avx2_kernels(const KernelTable& narrower) { return narrower; }
+bool avx2_supported() { return false; }
 
 #endif

@@ -14,9 +14,6 @@
 
 namespace {
 
-// Keyed rows narrower than a vector go the narrower tier's way.
-KeyRowsFn narrower_key_rows[4];
-
 // With AVX-512 VBMI the whole table sits in four registers and vpermi2b
 // looks 64 bytes up in one half of it at a time (by bits 0 to 6); bit 7
 // then picks the half. A row's last bytes go through masked loads and
@@ -214,10 +211,11 @@ ZELTO_KERNEL_INLINE void key_chunk_avx512(uint8_t* dst, const uint8_t* src, int3
 // Masked stores cost more than plain ones: rows narrower than a whole
 // 64-byte vector go the narrower way.
 template <bool mirrored, bool keyed>
-void key_rows_avx512(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride,
-                     int32_t n, int32_t rows, uint8_t key) {
+ZELTO_KERNEL_INLINE void key_rows_avx512(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride,
+                                         int32_t n, int32_t rows, uint8_t key) {
     if (n < 64) {
-        narrower_key_rows[int(keyed) * 2 + int(mirrored)](dst, dst_stride, src, src_stride, n, rows, key);
+        key_rows_form(row_kernels_detail::kernels.key_rows_narrow, keyed, mirrored)(dst, dst_stride, src, src_stride,
+                                                                                   n, rows, key);
         return;
     }
     const __m512i keys = _mm512_set1_epi8(char(key));
@@ -233,6 +231,15 @@ void key_rows_avx512(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdif
     }
     _mm256_zeroupper();
 }
+
+template <Keyed keyed, Mirrored mirrored>
+struct KeyRowsAvx512 {
+    static void rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+                     int32_t rows, uint8_t key) {
+        key_rows_avx512<mirrored == Mirrored::yes, keyed == Keyed::yes>(dst, dst_stride, src, src_stride, n, rows,
+                                                                        key);
+    }
+};
 
 // Cells of glyphs up to 8 pixels wide (see GlyphCell) a strip at a time. A
 // strip starts at a pen and takes the following glyphs while each one's
@@ -308,24 +315,29 @@ size_t ink_glyph_cells_avx512(const GlyphCellRun& run, const char16_t* units, si
 
 }  // namespace
 
+// key_rows_narrow stays the narrower tier's.
 KernelTable avx512_kernels(const KernelTable& narrower) {
     KernelTable t = narrower;
-    for (int k = 0; k < 4; ++k) narrower_key_rows[k] = narrower.key_rows[k];
     t.lookup_bytes = lookup_bytes_vbmi;
     t.lookup_rows = lookup_rows_vbmi;
     t.convert_indices = convert_indices_vbmi;
     t.ink_under_bits = ink_under_bits_avx512;
     t.ink_under_glyphs = ink_under_glyphs_avx512;
-    t.key_rows[0] = key_rows_avx512<false, false>;
-    t.key_rows[1] = key_rows_avx512<true, false>;
-    t.key_rows[2] = key_rows_avx512<false, true>;
-    t.key_rows[3] = key_rows_avx512<true, true>;
+    t.key_rows = key_rows_forms<KeyRowsAvx512>();
     t.ink_glyph_cells = ink_glyph_cells_avx512;
     return t;
+}
+
+bool avx512_supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("bmi2");
 }
 
 #else
 
 KernelTable avx512_kernels(const KernelTable& narrower) { return narrower; }
+bool avx512_supported() { return false; }
 
 #endif

@@ -81,11 +81,14 @@ void ink_under_glyphs_portable(const InkGlyph* glyphs, size_t count, size_t stri
     }
 }
 
-template <bool mirrored, bool keyed>
-void key_rows_portable(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
-                       int32_t rows, uint8_t key) {
-    key_block_words<mirrored, keyed>(dst, dst_stride, src, src_stride, n, rows, key);
-}
+template <Keyed keyed, Mirrored mirrored>
+struct KeyRowsPortable {
+    static void rows(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,
+                     int32_t rows, uint8_t key) {
+        key_block_words<mirrored == Mirrored::yes, keyed == Keyed::yes>(dst, dst_stride, src, src_stride, n, rows,
+                                                                         key);
+    }
+};
 
 // Keyed rows exactly 8 bytes wide, read forwards: one word a row.
 void key_rows8_portable(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
@@ -96,16 +99,21 @@ void key_rows8_portable(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptr
 
 }  // namespace
 
-KernelTable portable_kernels() {
-    return {lookup_bytes_portable,
-            lookup_rows_portable,
-            fill_word_portable,
-            fill_word_rows_portable,
-            convert_indices_portable,
-            ink_under_bits_portable,
-            ink_under_glyphs_portable,
-            {key_rows_portable<false, false>, key_rows_portable<true, false>, key_rows_portable<false, true>,
-             key_rows_portable<true, true>},
-            key_rows8_portable,
-            nullptr};
+bool portable_supported() { return true; }
+
+// The first table: narrower is empty.
+KernelTable portable_kernels(const KernelTable&) {
+    KernelTable t{};
+    t.lookup_bytes = lookup_bytes_portable;
+    t.lookup_rows = lookup_rows_portable;
+    t.fill_word = fill_word_portable;
+    t.fill_word_rows = fill_word_rows_portable;
+    t.convert_indices = convert_indices_portable;
+    t.ink_under_bits = ink_under_bits_portable;
+    t.ink_under_glyphs = ink_under_glyphs_portable;
+    t.key_rows = key_rows_forms<KeyRowsPortable>();
+    t.key_rows_narrow = t.key_rows;
+    t.key_rows8 = key_rows8_portable;
+    t.ink_glyph_cells = nullptr;
+    return t;
 }

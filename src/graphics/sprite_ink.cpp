@@ -128,9 +128,7 @@ SpriteBlit make_sprite_blit(const DrawState& s, const SpriteInk& ink) {
         b.rows_mirrored = rows_of<blended_row<true>>;
     } else if (apart && (b.ink->identity || b.ink->single_key >= 0)) {
         const bool keyed = !b.ink->identity;
-        b.key_rows = key_rows_kernel(keyed, false);
-        b.key_rows_mirrored = key_rows_kernel(keyed, true);
-        b.key_rows8 = keyed ? key_rows8_kernel() : nullptr;
+        b.key_kernel = true;
         b.key = keyed ? uint8_t(b.ink->single_key) : 0;
         b.keyed = keyed;
     } else {
@@ -146,7 +144,6 @@ const SpriteBlit& build_sprite_blit() {
     built.blit = make_sprite_blit(s, current_ink(s));
     built.valid = true;
     built.ink_version = s.ink_version;
-    built.kernels_version = row_kernels_version();
     built.blend = built.blit.blend;
     built.apart = s.spritesheet != s.target;
     return built.blit;
@@ -163,11 +160,10 @@ void check_sprite_blit(const SpriteBlit& b) {
                           b.ink->patterned == ink.patterned && b.ink->identity == ink.identity &&
                           b.ink->single_key == ink.single_key;
     const bool same_routines = b.blend == fresh.blend && b.rows == fresh.rows &&
-                               b.rows_mirrored == fresh.rows_mirrored && b.key_rows == fresh.key_rows &&
-                               b.key_rows_mirrored == fresh.key_rows_mirrored && b.key_rows8 == fresh.key_rows8 &&
+                               b.rows_mirrored == fresh.rows_mirrored && b.key_kernel == fresh.key_kernel &&
                                b.key == fresh.key && b.keyed == fresh.keyed;
     if (!same_ink || !same_routines) {
-        std::fputs("sprite blit out of date: an ink setter skipped note_ink_change, or the kernels changed\n", stderr);
+        std::fputs("sprite blit out of date: an ink setter skipped note_ink_change\n", stderr);
         std::abort();
     }
 }

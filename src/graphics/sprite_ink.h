@@ -50,31 +50,26 @@ struct SpriteBlit {
     SpriteRowsFn rows = nullptr;           // reads the source forwards
     SpriteRowsFn rows_mirrored = nullptr;  // reads the source backwards
     // Set instead of the two above while every index is drawn as itself
-    // but at most one, the key (skipped where keyed): the row kernel is
-    // called straight away.
-    KeyRowsFn key_rows = nullptr;
-    KeyRowsFn key_rows_mirrored = nullptr;
-    KeyRows8Fn key_rows8 = nullptr;  // keyed rows 8 pixels wide, read forwards; null unless keyed
+    // but at most one, the key (skipped where keyed): the rows go straight
+    // to the key_rows kernels in use when they are drawn.
+    bool key_kernel = false;
     uint8_t key = 0;
     bool keyed = false;  // false: nothing is skipped
 };
 
-
-
 // The ink tables for the state s, worked out afresh.
 void work_out_sprite_ink(const DrawState& s, SpriteInk& ink);
-// The blit for the state s and the ink tables given, worked out afresh from
-// the kernels in use; nothing is kept.
+// The blit for the state s and the ink tables given, worked out afresh;
+// nothing is kept.
 SpriteBlit make_sprite_blit(const DrawState& s, const SpriteInk& ink);
 
 // The routines and tables of the last blit built, and what they were
-// built from: a draw with the same ink version, blend table, sheet-is-
-// target relation and kernels takes them without looking at the ink again.
+// built from: a draw with the same ink version, blend table and sheet-is-
+// target relation takes them without looking at the ink again.
 namespace sprite_blit_detail {
 struct Built {
     bool valid = false;
     uint64_t ink_version = 0;
-    uint64_t kernels_version = 0;
     const uint8_t* blend = nullptr;
     bool apart = false;
     SpriteBlit blit{};
@@ -85,17 +80,16 @@ extern Built built;
 // Builds the blit for the current state into built and returns it.
 const SpriteBlit& build_sprite_blit();
 // Aborts when the blit b kept for the current state differs from one worked
-// out afresh: a setter that skipped note_ink_change, or kernels changed
-// under it.
+// out afresh: a setter that skipped note_ink_change.
 void check_sprite_blit(const SpriteBlit& b);
 
 // The blit of the last draw while its routines still fit the state s
-// (same ink version, blend table, sheet-is-target relation and kernels),
+// (same ink version, blend table and sheet-is-target relation),
 // else null.
 // Its addresses are those of the last draw: a caller takes them afresh.
 __attribute__((always_inline)) inline SpriteBlit* fitting_sprite_blit(const DrawState& s) {
     sprite_blit_detail::Built& built = sprite_blit_detail::built;
-    if (!built.valid || built.ink_version != s.ink_version || built.kernels_version != row_kernels_version() ||
+    if (!built.valid || built.ink_version != s.ink_version ||
         built.blend != (s.blend_changes ? s.blend_table : nullptr) || built.apart != (s.spritesheet != s.target))
         return nullptr;
     return &built.blit;
@@ -126,16 +120,15 @@ __attribute__((always_inline)) inline const SpriteBlit& begin_sprite_blit() {
 // from there with flip_x, upwards with flip_y. Nothing is clipped: callers do.
 __attribute__((always_inline)) inline void blit_sprite_block(const SpriteBlit& b, int64_t dx, int64_t dy, int64_t n, int64_t rows, int64_t sx,
                               int64_t sy, bool flip_x, bool flip_y) {
-    if (b.key_rows) {
+    if (b.key_kernel) {
         uint8_t* dst = b.target + dy * b.target_width + dx;
         const uint8_t* src = b.sheet + sy * b.sheet_width + sx;
         const ptrdiff_t src_stride = flip_y ? -b.sheet_width : b.sheet_width;
-        if (b.key_rows8 && !flip_x && n == 8) {
-            b.key_rows8(dst, size_t(b.target_width), src, src_stride, int32_t(rows), b.key);
+        if (b.keyed && !flip_x && n == 8) {
+            key_rows8(dst, size_t(b.target_width), src, src_stride, int32_t(rows), b.key);
             return;
         }
-        (flip_x ? b.key_rows_mirrored : b.key_rows)(dst, size_t(b.target_width), src, src_stride, int32_t(n),
-                                                    int32_t(rows), b.key);
+        key_rows(dst, size_t(b.target_width), src, src_stride, int32_t(n), int32_t(rows), b.key, b.keyed, flip_x);
         return;
     }
     (flip_x ? b.rows_mirrored : b.rows)(b, b.target + dy * b.target_width + dx, b.sheet + sy * b.sheet_width + sx, n,

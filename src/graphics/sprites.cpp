@@ -177,11 +177,11 @@ namespace {
 // the row kernel. Only a power-of-two grid of 8 × 8 cells whose columns all
 // lie inside the sheet, an ink the row kernel draws (one keyed index or
 // none, sheet apart from target) and a clip of at least 8 × 8 pixels place
-// cells; otherwise count stays 0 and every spr takes the full path. It holds
-// a kernel, so it is also worked out again when the kernels change.
+// cells; otherwise count stays 0 and every spr takes the full path. It
+// keeps whether the cell is keyed, not a kernel: the cell goes to the
+// kernels in use when it is drawn.
 struct CellPlacement {
     uint64_t generation = 0;  // 0: never worked out
-    uint64_t kernels_version = 0;
     uint32_t count = 0;       // cells 0 to count - 1 lie wholly inside the sheet
     uint32_t column_mask = 0;
     uint32_t row_shift = 0;
@@ -196,8 +196,7 @@ struct CellPlacement {
     RegionCell* sheet_pixels = nullptr;
     int64_t sheet_width = 0;
     int64_t grid_corner = 0;  // cell 0's top left pixel in the sheet
-    KeyRowsFn rows = nullptr;    // nothing keyed
-    KeyRows8Fn rows8 = nullptr;  // one index keyed
+    bool keyed = false;  // false: every byte copied
     uint8_t key = 0;
     bool operator==(const CellPlacement&) const = default;
 };
@@ -220,7 +219,7 @@ CellPlacement work_out_cell_placement(const DrawState& s, bool fresh) {
         static SpriteInk fresh_ink;
         if (fresh) work_out_sprite_ink(s, fresh_ink);
         const SpriteBlit b = fresh ? make_sprite_blit(s, fresh_ink) : begin_sprite_blit();
-        if (b.key_rows) {
+        if (b.key_kernel) {
             const uint64_t whole_rows = uint64_t(sheet->height - grid.y_offset) / 8;
             c.count = uint32_t(std::min<uint64_t>(uint32_t(grid.count), whole_rows * columns));
             c.column_mask = columns - 1;
@@ -235,14 +234,12 @@ CellPlacement work_out_cell_placement(const DrawState& s, bool fresh) {
             c.sheet_pixels = sheet->pixels;
             c.sheet_width = sheet->width;
             c.grid_corner = int64_t(grid.y_offset) * c.sheet_width + grid.x_offset;
-            c.rows = b.key_rows8 ? nullptr : b.key_rows;
-            c.rows8 = b.key_rows8;
+            c.keyed = b.keyed;
             c.key = b.key;
         }
     }
     // Last: building the blit may have moved the generation on.
     c.generation = draw_generation();
-    c.kernels_version = row_kernels_version();
     return c;
 }
 
@@ -251,27 +248,24 @@ CellPlacement work_out_cell_placement(const DrawState& s, bool fresh) {
 // the last call (a jump, no frame).
 __attribute__((always_inline)) inline bool draw_placed_cell(uint32_t n, int32_t x, int32_t y) {
     const CellPlacement& c = cell_placement;
-    if (c.generation != draw_generation() || c.kernels_version != row_kernels_version() || n >= c.count)
-        return false;
+    if (c.generation != draw_generation() || n >= c.count) return false;
     const int64_t fx = int64_t(x) - c.x0, fy = int64_t(y) - c.y0;
     if (uint64_t(fx) > c.x_span || uint64_t(fy) > c.y_span) return false;
 #ifdef ZELTO_CHECKED_CACHES
     // A writer that forgot note_draw_change would leave the placement
     // stale, and the kernel writing outside the clip or the target.
     if (!(c == work_out_cell_placement(*current_state(), true))) {
-        std::fputs("sprite cell placement out of date: a draw-state writer skipped note_draw_change, or the "
-                   "kernels changed\n",
-                   stderr);
+        std::fputs("sprite cell placement out of date: a draw-state writer skipped note_draw_change\n", stderr);
         std::abort();
     }
 #endif
     uint8_t* dst = *c.target_pixels + c.clip_corner + fy * c.target_width + fx;
     const uint8_t* src = *c.sheet_pixels + c.grid_corner + (int64_t(n >> c.row_shift) * c.sheet_width +
                                                             int64_t(n & c.column_mask)) * 8;
-    if (c.rows8) {
-        c.rows8(dst, size_t(c.target_width), src, c.sheet_width, 8, c.key);
+    if (c.keyed) {
+        key_rows8(dst, size_t(c.target_width), src, c.sheet_width, 8, c.key);
     } else {
-        c.rows(dst, size_t(c.target_width), src, c.sheet_width, 8, 8, c.key);
+        key_rows(dst, size_t(c.target_width), src, c.sheet_width, 8, 8, 0, false, false);
     }
     return true;
 }
@@ -284,7 +278,7 @@ __attribute__((noinline)) void draw_unplaced_cell(uint32_t n, int32_t x, int32_t
         log_warning(no_sheet);
         return;
     }
-    if (cell_placement.generation != draw_generation() || cell_placement.kernels_version != row_kernels_version()) {
+    if (cell_placement.generation != draw_generation()) {
         cell_placement = work_out_cell_placement(s, false);
         if (draw_placed_cell(n, x, y)) return;
     }
@@ -292,12 +286,6 @@ __attribute__((noinline)) void draw_unplaced_cell(uint32_t n, int32_t x, int32_t
 }
 
 }  // namespace
-
-KeyRows8Fn placed_cell_kernel() {
-    const CellPlacement& c = cell_placement;
-    const bool current = c.generation == draw_generation() && c.kernels_version == row_kernels_version();
-    return current && c.count ? c.rows8 : nullptr;
-}
 
 void draw_sprite(uint32_t n, int32_t x, int32_t y) {
     if (!draw_placed_cell(n, x, y)) draw_unplaced_cell(n, x, y);

@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <string>
 
-#include "graphics/row_kernels.h"
-
 // With a spritesheet: both draw-state grids become the sheet's own grid;
 // without one: a warning.
 void reset_sprite_grid();
@@ -39,10 +37,6 @@ void set_sfillp_entry(uint8_t colour, uint16_t pattern, uint16_t colours);
 
 // Cell n at (x, y), one cell in size.
 void draw_sprite(uint32_t n, int32_t x, int32_t y);
-// The kernel spr writes a keyed 8 × 8 cell wholly inside the clip with, as
-// kept for the draw state as it stands (null: none kept). For the tests, to
-// see that it follows the kernels in use.
-KeyRows8Fn placed_cell_kernel();
 // A block of w × h cells from cell n (sizes in cells, truncated to pixels),
 // optionally mirrored.
 void draw_sprite_ext(uint32_t n, int32_t x, int32_t y, double w, double h, bool flip_x, bool flip_y);

@@ -96,9 +96,12 @@ bool Font::add_glyph(uint16_t code, const Glyph& glyph) {
             b.min_y = std::min<int32_t>(b.min_y, glyph.y_offset);
             b.max_bottom = std::max<int32_t>(b.max_bottom, glyph.y_offset + glyph.h);
             b.forward = b.forward && glyph.advance >= 0;
-            run_glyph_changes = 0;  // printing works run_glyph out again
         }
     }
+    // A byte glyph may be drawn by a run, and any glyph may move the end of
+    // the bits, from which the cells near it are read: printing works its
+    // tables out again.
+    run_glyph_changes = 0;
     return true;
 }
 

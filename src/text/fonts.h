@@ -22,7 +22,7 @@
 
 #include "core/memory_chunks.h"
 
-#include "graphics/row_kernels.h"
+#include "graphics/glyph_cell.h"
 
 struct Glyph {
     uint8_t w = 0;

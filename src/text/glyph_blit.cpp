@@ -262,6 +262,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
         cell_run.cells = font.run_cells;
         cell_run.bits = geometry.bits;
         cell_run.pixels = geometry.pixels;
+        cell_run.end = geometry.pixels + size_t(s.target->height) * geometry.stride;
         cell_run.stride = geometry.stride;
         cell_run.top = int64_t(line + bounds.min_y) * int64_t(geometry.stride);
         cell_run.min_x = bounds.min_x;

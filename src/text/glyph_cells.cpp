@@ -1,9 +1,11 @@
 // The font's print tables (run_glyph, run_cells, cell_rows), written here
 // only: the glyphs a run draws, and their cells for the cell kernel
-// (kernels_avx512.cpp), which writes them a strip at a time.
+// (graphics/glyph_cell.h), which writes them a strip at a time.
 #include "text/glyph_cells.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "graphics/row_kernels.h"
@@ -58,19 +60,42 @@ GlyphCell make_cell(const Font& font, const Glyph& glyph) {
     return cell;
 }
 
-// Fills the font's run_cells and cell_rows for the units a run draws as
-// their glyphs (drawn: no blank, tab or print symbol).
-void fill_glyph_cells(const Font& font, const uint8_t* drawn) {
+// The font's print tables as the print symbols stand now: run_glyph, and
+// the cells and their rows for the units a run draws as their glyphs
+// (drawn: no blank, tab or print symbol).
+void work_out_print_tables(const Font& font, uint8_t run_glyph[256], GlyphCell cells[256], uint32_t& cell_rows) {
+    uint8_t drawn[256];
+    for (char16_t unit = 0; unit < 256; ++unit) {
+        drawn[unit] = run_unit(font, unit);
+        run_glyph[unit] = font.small_byte_glyph[unit] && drawn[unit];
+    }
     const SmallGlyphBounds& bounds = font.small_bounds;
     const int64_t rows = int64_t(bounds.max_bottom) - bounds.min_y;
-    font.cell_rows = rows > 0 && rows <= 16 ? uint32_t(rows) : 0;
+    cell_rows = rows > 0 && rows <= 16 ? uint32_t(rows) : 0;
     for (int unit = 0; unit < 256; ++unit) {
-        font.run_cells[unit] = GlyphCell{};
+        cells[unit] = GlyphCell{};
         const Glyph& glyph = font.byte_glyphs[unit];
-        if (font.cell_rows > 0 && drawn[unit] && within_small_bounds(bounds, glyph))
-            font.run_cells[unit] = make_cell(font, glyph);
+        if (cell_rows > 0 && drawn[unit] && within_small_bounds(bounds, glyph)) cells[unit] = make_cell(font, glyph);
     }
 }
+
+#ifdef ZELTO_CHECKED_CACHES
+// Aborts when the tables kept for the current print symbols differ from
+// ones worked out afresh: a change to the symbols or to the font's glyphs
+// that did not move what the tables are kept under.
+void check_print_tables(const Font& font) {
+    static uint8_t run_glyph[256];
+    static GlyphCell cells[256];
+    uint32_t cell_rows = 0;
+    work_out_print_tables(font, run_glyph, cells, cell_rows);
+    if (std::memcmp(run_glyph, font.run_glyph, sizeof run_glyph) != 0 || cell_rows != font.cell_rows ||
+        !std::equal(cells, cells + 256, font.run_cells)) {
+        std::fputs("font print tables out of date: the print symbols or the font's glyphs changed unnoticed\n",
+                   stderr);
+        std::abort();
+    }
+}
+#endif
 
 }  // namespace
 
@@ -81,13 +106,12 @@ bool run_unit(const Font& font, char16_t unit) {
 
 const uint8_t* run_print_tables(const Font& font) {
     if (font.run_glyph_changes != print_symbol_detail::changes) {
-        uint8_t drawn[256];
-        for (char16_t unit = 0; unit < 256; ++unit) {
-            drawn[unit] = run_unit(font, unit);
-            font.run_glyph[unit] = font.small_byte_glyph[unit] && drawn[unit];
-        }
-        fill_glyph_cells(font, drawn);
+        work_out_print_tables(font, font.run_glyph, font.run_cells, font.cell_rows);
         font.run_glyph_changes = print_symbol_detail::changes;
+    } else {
+#ifdef ZELTO_CHECKED_CACHES
+        check_print_tables(font);
+#endif
     }
     return font.run_glyph;
 }

@@ -6,6 +6,7 @@
 
 #include "graphics/row_kernels.h"
 #include "graphics_fixture.h"
+#include "kernel_tiers.h"
 
 namespace {
 
@@ -73,12 +74,6 @@ protected:
     }
 };
 
-// Restores the widest row kernels however a test ends.
-struct LimitedKernels {
-    explicit LimitedKernels(RowKernelLimit limit) { limit_row_kernels(limit); }
-    ~LimitedKernels() { limit_row_kernels(RowKernelLimit::widest); }
-};
-
 TEST_F(SpanWriterTest, EveryPathMatchesThePixelPipeline) {
     // Wide enough for the vector blocks and their tails; rows start at odd
     // addresses since the region follows others in the chunk.
@@ -86,14 +81,11 @@ TEST_F(SpanWriterTest, EveryPathMatchesThePixelPipeline) {
     ASSERT_NE(s, nullptr);
     target(s);
     std::mt19937 rng(7);
-    // With the widest row kernels this processor has, then AVX2 at most,
-    // then the portable ones.
-    const std::pair<RowKernelLimit, const char*> limits[] = {
-        {RowKernelLimit::widest, ""}, {RowKernelLimit::avx2, ", AVX2 at most"}, {RowKernelLimit::portable, ", portable"}};
-    for (const auto& [limit, name] : limits)
+    // With each tier of row kernels this processor has.
+    for (const KernelTier tier : processor_kernel_tiers())
     for (const InkCase& c : ink_cases) {
-        const LimitedKernels kernels(limit);
-        SCOPED_TRACE(std::string(c.what) + name);
+        const KernelTierLimit kernels(tier);
+        SCOPED_TRACE(std::string(c.what) + ", " + kernel_tier_name(tier));
         prepare(c, rng);
         uint8_t* pixels = surface_pixels(s);
         for (int i = 0; i < 203 * 9; ++i) pixels[i] = uint8_t(rng());

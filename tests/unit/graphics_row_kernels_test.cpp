@@ -1,5 +1,5 @@
-// The row kernels against byte-by-byte models, in every form (the widest
-// this processor has, AVX2, portable), over every length up to
+// The row kernels against byte-by-byte models, in every tier this
+// processor has, over every length up to
 // a few vectors and every start address within a vector, with guard bytes
 // around the row that must stay as they were.
 #include <gtest/gtest.h>
@@ -11,29 +11,13 @@
 #include <vector>
 
 #include "graphics/row_kernels.h"
+#include "kernel_tiers.h"
 #include "log_capture.h"
 
 namespace {
 
 constexpr int guard = 40;
 constexpr int longest = 140;  // a few 32-byte vectors and a tail of every size
-
-// Each form in turn: the widest this processor has, AVX2 at most, portable.
-struct KernelsLimit {
-    RowKernelLimit limit;
-    const char* name;
-};
-const KernelsLimit limits[] = {
-    {RowKernelLimit::widest, "widest kernels"},
-    {RowKernelLimit::avx2, "AVX2 kernels at most"},
-    {RowKernelLimit::portable, "portable kernels"},
-};
-
-// Restores the widest kernels however a test ends.
-struct Kernels {
-    explicit Kernels(RowKernelLimit limit) { limit_row_kernels(limit); }
-    ~Kernels() { limit_row_kernels(RowKernelLimit::widest); }
-};
 
 std::vector<uint8_t> random_bytes(std::mt19937& rng, size_t n) {
     std::vector<uint8_t> bytes(n);
@@ -62,8 +46,8 @@ const FillCase fill_cases[] = {
 
 TEST(RowKernels, FillWordMatchesTheModelAtEveryLengthAndStart) {
     std::mt19937 rng(11);
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (const FillCase& c : fill_cases)
             for (int start = 0; start < 32; ++start)
                 for (int n = 0; n <= longest; ++n) {
@@ -72,7 +56,7 @@ TEST(RowKernels, FillWordMatchesTheModelAtEveryLengthAndStart) {
                     fill_word(got.data() + guard + start, n, word, c.keep);
                     model_fill(want.data() + guard + start, n, word, c.keep);
                     ASSERT_EQ(got, want) << c.what << ", start " << start << ", " << n << " bytes"
-                                         << ", " << form.name;
+                                         << ", " << kernel_tier_name(tier) << " kernels";
                 }
     }
 }
@@ -80,14 +64,14 @@ TEST(RowKernels, FillWordMatchesTheModelAtEveryLengthAndStart) {
 TEST(RowKernels, LookupBytesMatchesTheModelAtEveryLengthAndStart) {
     std::mt19937 rng(12);
     std::vector<uint8_t> table = random_bytes(rng, 256);
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (int start = 0; start < 32; ++start)
             for (int n = 0; n <= longest; ++n) {
                 std::vector<uint8_t> got = random_bytes(rng, guard + longest + guard), want = got;
                 lookup_bytes(got.data() + guard + start, n, table.data());
                 for (int i = 0; i < n; ++i) want[guard + start + i] = table[want[guard + start + i]];
-                ASSERT_EQ(got, want) << "start " << start << ", " << n << " bytes" << ", " << form.name;
+                ASSERT_EQ(got, want) << "start " << start << ", " << n << " bytes" << ", " << kernel_tier_name(tier) << " kernels";
             }
     }
 }
@@ -98,15 +82,15 @@ TEST(RowKernels, ConvertIndicesMatchesTheModelAtEveryLength) {
     std::mt19937 rng(14);
     uint32_t colours[256];
     for (uint32_t& c : colours) c = rng();
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (int start = 0; start < 4; ++start)
             for (int n = 0; n <= 2 * longest; ++n) {
                 const std::vector<uint8_t> in = random_bytes(rng, size_t(start + n));
                 std::vector<uint32_t> got(size_t(guard + n + guard), 0xDEADBEEFu), want = got;
                 convert_indices(in.data() + start, size_t(n), colours, got.data() + guard);
                 for (int i = 0; i < n; ++i) want[size_t(guard + i)] = colours[in[size_t(start + i)]];
-                ASSERT_EQ(got, want) << "start " << start << ", " << n << " indices, " << form.name;
+                ASSERT_EQ(got, want) << "start " << start << ", " << n << " indices, " << kernel_tier_name(tier) << " kernels";
             }
     }
 }
@@ -117,8 +101,8 @@ TEST(RowKernels, BlocksOfRowsMatchTheModel) {
     std::mt19937 rng(13);
     std::vector<uint8_t> table = random_bytes(rng, 256);
     constexpr int stride = 97, rows = 7;
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (const int n : {0, 1, 7, 8, 31, 32, 33, 63, 64, 65, 90, 97}) {
             const int start = int(rng() % uint32_t(stride - n + 1));
             uint64_t words[4], keeps[4];
@@ -131,12 +115,12 @@ TEST(RowKernels, BlocksOfRowsMatchTheModel) {
             fill_word_rows(got.data() + start, stride, n, rows, words, keeps);
             for (int r = 0; r < rows; ++r)
                 model_fill(want.data() + r * stride + start, n, words[r & 3], keeps[r & 3]);
-            ASSERT_EQ(got, want) << "fill, " << n << " bytes" << ", " << form.name;
+            ASSERT_EQ(got, want) << "fill, " << n << " bytes" << ", " << kernel_tier_name(tier) << " kernels";
 
             lookup_rows(got.data() + start, stride, n, rows, table.data());
             for (int r = 0; r < rows; ++r)
                 for (int i = 0; i < n; ++i) want[r * stride + start + i] = table[want[r * stride + start + i]];
-            ASSERT_EQ(got, want) << "lookup, " << n << " bytes" << ", " << form.name;
+            ASSERT_EQ(got, want) << "lookup, " << n << " bytes" << ", " << kernel_tier_name(tier) << " kernels";
         }
     }
 }
@@ -150,8 +134,8 @@ TEST(RowKernels, BlocksOfRowsMatchTheModel) {
 TEST(RowKernels, InkUnderBitsMatchesTheModel) {
     std::mt19937 rng(15);
     constexpr int rows = 3;
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (int n = 1; n <= longest; ++n)
             for (uint32_t offset = 0; offset < 8; ++offset)
                 for (const int extra_room : {0, 5, 40}) {
@@ -169,7 +153,7 @@ TEST(RowKernels, InkUnderBitsMatchesTheModel) {
                             if ((bits[index >> 3] >> (index & 7)) & 1) want[size_t(guard + r * stride + i)] = ink;
                         }
                     ASSERT_EQ(got, want) << n << " pixels, bit offset " << offset << ", " << bits_per_row
-                                         << " bits a row, room " << n + extra_room << ", " << form.name;
+                                         << " bits a row, room " << n + extra_room << ", " << kernel_tier_name(tier) << " kernels";
                 }
     }
 }
@@ -181,8 +165,8 @@ TEST(RowKernels, InkUnderBitsMatchesTheModel) {
 TEST(RowKernels, KeyRowsMatchTheModel) {
     std::mt19937 rng(16);
     constexpr int rows = 3, src_stride = longest + 2 * guard;
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (const bool keyed : {true, false})
             for (const bool mirrored : {false, true})
                 for (const bool upwards : {false, true})
@@ -208,7 +192,7 @@ TEST(RowKernels, KeyRowsMatchTheModel) {
                             }
                         ASSERT_EQ(got, want) << n << " pixels, " << (keyed ? "keyed" : "plain")
                                              << (mirrored ? ", mirrored" : "") << (upwards ? ", upwards" : "") << ", "
-                                             << form.name;
+                                             << kernel_tier_name(tier) << " kernels";
                     }
     }
 }
@@ -219,8 +203,8 @@ TEST(RowKernels, KeyRowsMatchTheModel) {
 void check_glyph_runs(uint32_t seed, int stride, int rows, int runs, uint8_t ink,
                       const std::function<void(std::mt19937&, uint8_t*, std::vector<InkGlyph>&)>& place) {
     std::mt19937 rng(seed);
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (int run = 0; run < runs; ++run) {
             std::vector<uint8_t> got = random_bytes(rng, size_t(stride * rows + guard));
             std::vector<InkGlyph> glyphs;
@@ -231,7 +215,7 @@ void check_glyph_runs(uint32_t seed, int stride, int rows, int runs, uint8_t ink
                     for (uint32_t i = 0; i < g.w; ++i)
                         if ((g.bitmap >> (r * g.w + i)) & 1) want[size_t(g.p - got.data()) + r * stride + i] = ink;
             ink_under_glyphs(glyphs.data(), glyphs.size(), size_t(stride), ink);
-            ASSERT_EQ(got, want) << "run " << run << " of " << glyphs.size() << " glyphs, " << form.name;
+            ASSERT_EQ(got, want) << "run " << run << " of " << glyphs.size() << " glyphs, " << kernel_tier_name(tier) << " kernels";
         }
     }
 }
@@ -267,8 +251,8 @@ TEST(RowKernels, InkUnderGlyphsInLinesMatchesTheModel) {
 TEST(RowKernels, KeyRowsOfEightMatchTheModel) {
     std::mt19937 rng(19);
     constexpr int src_stride = 8 + 2 * guard;
-    for (const KernelsLimit& form : limits) {
-        const Kernels kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (const bool upwards : {false, true})
             for (const int key : {0, 1, 0x80, 0xFF, -1})
                 for (int rows = 1; rows <= 10; ++rows) {
@@ -280,13 +264,13 @@ TEST(RowKernels, KeyRowsOfEightMatchTheModel) {
                     std::vector<uint8_t> got = random_bytes(rng, size_t(guard + dst_stride * rows + guard)),
                                          want = got;
                     auto row_start = [&](int r) { return src.data() + (upwards ? rows - 1 - r : r) * src_stride + guard; };
-                    key_rows8_kernel()(got.data() + guard + start, size_t(dst_stride), row_start(0),
-                                       upwards ? -src_stride : src_stride, rows, k);
+                    key_rows8(got.data() + guard + start, size_t(dst_stride), row_start(0),
+                              upwards ? -src_stride : src_stride, rows, k);
                     for (int r = 0; r < rows; ++r)
                         for (int i = 0; i < 8; ++i)
                             if (row_start(r)[i] != k) want[size_t(guard + r * dst_stride + start + i)] = row_start(r)[i];
                     ASSERT_EQ(got, want) << rows << " rows, key " << int(k) << (upwards ? ", upwards" : "") << ", "
-                                         << form.name;
+                                         << kernel_tier_name(tier) << " kernels";
                 }
     }
 }
@@ -312,22 +296,21 @@ TEST(RowKernels, TheCapNamesATierOrIsWarnedAboutAndIgnored) {
         ~Uncap() { cap_row_kernels(nullptr); }
     } uncap;
     cap_row_kernels(nullptr);
-    const std::string widest = row_kernel_tier();
-    limit_row_kernels(RowKernelLimit::avx2);
-    const std::string avx2 = row_kernel_tier();
-    limit_row_kernels(RowKernelLimit::widest);
-    const bool has_avx512 = widest == "avx512", has_avx2 = avx2 == "avx2";
+    const KernelTier widest = row_kernel_tier();
+    EXPECT_EQ(widest, processor_kernel_tiers().front());
+    const bool has_avx512 = processor_has_kernel_tier(KernelTier::avx512);
+    const bool has_avx2 = processor_has_kernel_tier(KernelTier::avx2);
     struct Case {
         const char* value;
         const char* warning;  // the start of the one line logged, or null
-        std::string tier;     // in use afterwards, limited to nothing
+        KernelTier tier;      // in use afterwards, limited to nothing
     };
     const Case cases[] = {
-        {"portable", nullptr, "portable"},
+        {"portable", nullptr, KernelTier::portable},
         {"avx2", has_avx2 ? nullptr : "ZELTO_KERNELS: this processor has no avx2 kernels",
-         has_avx2 ? "avx2" : widest},
+         has_avx2 ? KernelTier::avx2 : widest},
         {"avx512", has_avx512 ? nullptr : "ZELTO_KERNELS: this processor has no avx512 kernels",
-         has_avx512 ? "avx512" : widest},
+         has_avx512 ? KernelTier::avx512 : widest},
         {"AVX2", "ZELTO_KERNELS: unknown tier 'AVX2' (portable, avx2 or avx512)", widest},
         {"sse4", "ZELTO_KERNELS: unknown tier 'sse4' (portable, avx2 or avx512)", widest},
         {"", nullptr, widest},
@@ -343,10 +326,10 @@ TEST(RowKernels, TheCapNamesATierOrIsWarnedAboutAndIgnored) {
         }
         EXPECT_EQ(row_kernel_tier(), c.tier) << "'" << c.value << "'";
         // Limits stay under the cap: asking for the widest again does not lift it.
-        limit_row_kernels(RowKernelLimit::widest);
+        limit_row_kernels(widest_kernel_tier);
         EXPECT_EQ(row_kernel_tier(), c.tier) << "'" << c.value << "', limited to the widest";
-        limit_row_kernels(RowKernelLimit::portable);
-        EXPECT_EQ(row_kernel_tier(), std::string("portable")) << "'" << c.value << "', limited to portable";
-        limit_row_kernels(RowKernelLimit::widest);
+        limit_row_kernels(KernelTier::portable);
+        EXPECT_EQ(row_kernel_tier(), KernelTier::portable) << "'" << c.value << "', limited to portable";
+        limit_row_kernels(widest_kernel_tier);
     }
 }

@@ -1,14 +1,15 @@
-// Sprites through their kept routines and kernels: every ink change and
+// Sprites through their kept routines and decisions: every ink change and
 // every change of the draw state between two draws reaches the second, a
 // limit on the kernels reaches the next draw, and spr, sspr and 8 × 8
 // cells at every place draw as the word-at-a-time form does, in every
-// kernel tier.
+// kernel tier the processor has.
 #include <cstring>
 #include <functional>
 #include <random>
 
 #include "graphics/row_kernels.h"
 #include "graphics/sprite_ink.h"
+#include "kernel_tiers.h"
 #include "sprite_blit_reference.h"
 #include "sprite_fixture.h"
 
@@ -135,18 +136,9 @@ TEST_F(SpriteTest, DrawsMatchTheWordAtATimeForm) {
     const Ink inks[] = {{"opaque", 0, false, 0, 0},         {"one key", 1, false, 0, 0},
                         {"several keys", 5, false, 0, 0},   {"mapped", 1, true, 0, 0},
                         {"blended", 1, false, 20000, 0},    {"sprite fill patterns", 1, false, 0, 60}};
-    struct Limit {
-        RowKernelLimit limit;
-        const char* name;
-    };
-    const Limit limits[] = {
-        {RowKernelLimit::widest, "widest"}, {RowKernelLimit::avx2, "AVX2"}, {RowKernelLimit::portable, "portable"}};
-    struct Restore {
-        ~Restore() { limit_row_kernels(RowKernelLimit::widest); }
-    } restore;
     std::vector<uint8_t> before(size_t(target_w) * target_h);
-    for (const Limit& form : limits) {
-        limit_row_kernels(form.limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (const Ink& ink : inks) {
             random_ink(rng, 0, ink.map, ink.blend, ink.fill);
             // The sheet holds the transparent indices often.
@@ -195,7 +187,7 @@ TEST_F(SpriteTest, DrawsMatchTheWordAtATimeForm) {
                 };
                 const auto want = draw(true);
                 ASSERT_EQ(diff(draw(false), want), "")
-                    << form.name << " kernels, " << ink.what << ", case " << k << ", call " << form_of_call
+                    << kernel_tier_name(tier) << " kernels, " << ink.what << ", case " << k << ", call " << form_of_call
                     << " cell " << n << " at " << x << "," << y << " sizes " << w << "," << h << " flips " << fx
                     << fy << " part " << sx << "," << sy << " " << sw << "x" << sh;
             }
@@ -233,14 +225,10 @@ TEST_F(SpriteTest, EightByEightCellsAtEveryPlaceMatchTheWordAtATimeForm) {
                         {"nothing transparent", [] { set_palt(0, 0); }},
                         {"two indices transparent", [] { set_palt(sheet_colour(1, 1), 1); }},
                         {"mapped", [] { set_pal_entry(sheet_colour(2, 3), 5, false); }}};
-    const RowKernelLimit limits[] = {RowKernelLimit::widest, RowKernelLimit::avx2, RowKernelLimit::portable};
-    struct Restore {
-        ~Restore() { limit_row_kernels(RowKernelLimit::widest); }
-    } restore;
     std::mt19937 rng(38);
     std::vector<uint8_t> before(size_t(target_w) * target_h);
-    for (const RowKernelLimit limit : limits) {
-        limit_row_kernels(limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
         for (const Ink& ink : inks) {
             random_ink(rng, 0, false, 0, 0);
             set_palt(0, 1);
@@ -263,7 +251,7 @@ TEST_F(SpriteTest, EightByEightCellsAtEveryPlaceMatchTheWordAtATimeForm) {
                         draw_sprite(n, x, y);
                         ASSERT_EQ(diff(picture(), want), "") << ink.what << ", " << grid.what << " grid, cell " << n
                                                              << " at " << x << "," << y << ", clip " << clip.x << ","
-                                                             << clip.y << ", kernel limit " << int(limit);
+                                                             << clip.y << ", " << kernel_tier_name(tier) << " kernels";
                     }
                 }
             }
@@ -288,37 +276,31 @@ TEST_F(SpriteTest, EightByEightCellsAtEveryPlaceMatchTheWordAtATimeForm) {
 }
 
 TEST_F(SpriteTest, ALimitOnTheKernelsReachesTheNextDrawWithTheInkUnchanged) {
-    // spr and sspr keep the kernel they drew with while the ink and the
-    // draw state stand; a limit on the kernels, with nothing else changed
-    // between two draws, must reach the second all the same.
-    struct Step {
-        RowKernelLimit limit;
-        const char* name;
-    };
-    const Step steps[] = {{RowKernelLimit::portable, "portable"}, {RowKernelLimit::avx2, "AVX2"},
-                          {RowKernelLimit::portable, "portable"}, {RowKernelLimit::widest, "widest"},
-                          {RowKernelLimit::avx2, "AVX2"},         {RowKernelLimit::widest, "widest"}};
-    struct Restore {
-        ~Restore() { limit_row_kernels(RowKernelLimit::widest); }
-    } restore;
+    // spr and sspr keep their decisions while the ink and the draw state
+    // stand; a limit on the kernels, with nothing else changed between two
+    // draws, must reach the second all the same: each tier the processor
+    // has, in and out of order, draws what the reference does.
+    std::vector<KernelTier> steps = processor_kernel_tiers();
+    const std::vector<KernelTier> tiers = steps;
+    steps.insert(steps.end(), tiers.rbegin(), tiers.rend());
+    steps.insert(steps.end(), tiers.begin(), tiers.end());
+    const KernelTierLimit restore(widest_kernel_tier);
     clear();
     draw_sprite(1, 8, 8);
     draw_sheet_part(8, 0, 8, 8, 20, 20);
-    for (const Step& step : steps) {
-        limit_row_kernels(step.limit);
+    for (const KernelTier step : steps) {
+        limit_row_kernels(step);
+        ASSERT_EQ(row_kernel_tier(), step);
         clear(7);
         draw_sprite(1, 8, 8);
-        EXPECT_EQ(placed_cell_kernel(), key_rows8_kernel()) << "spr after limiting to " << step.name;
         draw_sheet_part(16, 8, 8, 8, 20, 20);
-        const SpriteBlit* kept = fitting_sprite_blit(*current_state());
-        ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(kept->key_rows8, key_rows8_kernel()) << "sspr after limiting to " << step.name;
-        EXPECT_EQ(kept->key_rows, key_rows_kernel(true, false)) << "sspr after limiting to " << step.name;
+        draw_sprite_ext(2, 30, 4, 1, 1, true, false);
         const std::vector<uint8_t> got = picture();
         clear(7);
         reference_sprites::draw_sprite(1, 8, 8);
         reference_sprites::draw_sheet_part(16, 8, 8, 8, 20, 20);
-        EXPECT_EQ(diff(got, picture()), "") << "after limiting to " << step.name;
+        reference_sprites::draw_sprite_ext(2, 30, 4, 1, 1, true, false);
+        EXPECT_EQ(diff(got, picture()), "") << "after limiting to " << kernel_tier_name(step);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "glyph_blit_reference.h"
 #include "graphics/pixels.h"
 #include "graphics/row_kernels.h"
+#include "kernel_tiers.h"
 #include "text/png_fonts.h"
 #include "text/print_effects.h"
 #include "text/print_text.h"
@@ -70,19 +71,6 @@ std::string random_strip(std::mt19937& rng) {
     EXPECT_EQ(lodepng::encode(png, rgba, unsigned(w), unsigned(h)), 0u);
     return std::string(png.begin(), png.end());
 }
-
-// Restores the widest row kernels however a test ends.
-struct KernelsLimit {
-    explicit KernelsLimit(RowKernelLimit limit) { limit_row_kernels(limit); }
-    ~KernelsLimit() { limit_row_kernels(RowKernelLimit::widest); }
-};
-
-struct LimitCase {
-    RowKernelLimit limit;
-    const char* name;
-};
-const LimitCase kernel_limits[] = {
-    {RowKernelLimit::widest, "widest"}, {RowKernelLimit::avx2, "AVX2"}, {RowKernelLimit::portable, "portable"}};
 
 class GlyphBlitTest : public FontFilesTest {
 protected:
@@ -152,8 +140,9 @@ TEST_F(GlyphBlitTest, EveryGlyphMatchesThePerPixelBlitter) {
     const Ink inks[] = {{"plain", false, false, false, false},       {"mapped", false, false, false, true},
                         {"fill pattern", true, false, false, false}, {"blend table", false, true, false, false},
                         {"background", false, false, true, false},   {"everything", true, true, true, true}};
-    for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
+        const char* const limit_name = kernel_tier_name(tier);
         for (const Ink& ink : inks)
             for (int k = 0; k < 300; ++k) {
                 const std::string& name = fonts[rng() % fonts.size()];
@@ -233,8 +222,9 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
     const std::vector<std::string> fonts = canvas_and_fonts(rng);
     const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?. \t\u00e9\u2b1c";
     const bool symbols_before = print_symbol_detail::enabled;
-    for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
+        const char* const limit_name = kernel_tier_name(tier);
         for (int k = 0; k < 600; ++k) {
             const std::string& name = fonts[rng() % fonts.size()];
             quietly([&] { select_font(name); });
@@ -296,8 +286,9 @@ TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
         {"solid", u"AAAAAAAA"}, {"solid", u"ACACACAC"}, {"back", u"BBBBBBBB"}, {"back", u"AABBBBBB"},
         {"far", u"ADADADAD"}, {"tall", u"AEAEAEAE"}, {"past", u"AWHWAWHW"}, {"past", u"AXAXAXAX"},
         {"past", u"AJAJAJAJ"},  {"past", u"AKAKAKAK"}};
-    for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
+        const char* const limit_name = kernel_tier_name(tier);
         for (const auto& [font, text] : cases) {
             quietly([font = font] { select_font(font); });
             for (const int32_t clip_w : {canvas_w - 10, 90})
@@ -335,14 +326,41 @@ TEST_F(GlyphBlitTest, EveryGlyphsBitsAreReadWhereTheyLie) {
     set_colors(9, 0);
     set_fill_pattern(0, false);
     quietly([] { select_font("layout"); });
-    for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
+        const char* const limit_name = kernel_tier_name(tier);
         for (const char16_t* text : {u"VVVV", u"WWWW", u"ZZZZ", u"AVHWZAVHWZ", u"ZWVHAZWVHA"})
             for (int32_t x = -6; x < canvas_w; x += 7) {
                 ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(canvas, rng, text, x, 10))
                     << limit_name << " kernels, " << std::string(text, text + std::char_traits<char16_t>::length(text))
                     << " at " << x;
             }
+    }
+}
+
+TEST_F(GlyphBlitTest, CellsInTheTargetsLastRowsMatchCharacters) {
+    // A strip of cells reads and writes back whole vectors of its rows where
+    // the kernels have no masked store; in the last rows of a target those
+    // would run past its end, so the kernel writes them another way. Lines
+    // whose glyphs reach the last row, at every place across a target
+    // narrower than a strip, against one character at a time.
+    std::mt19937 rng(12);
+    Surface* low = make("low", 40, 14);
+    target(low);
+    reset_pal();
+    set_colors(9, 0);
+    set_fill_pattern(0, false);
+    quietly([] { select_font("big"); });
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
+        for (const char16_t* text : {u"AAAAAA", u"WXYZ", u"gypqjgyp", u"Q,g;y,j"})
+            for (int32_t y = 0; y <= 14; ++y)
+                for (int32_t x = -3; x < 40; ++x) {
+                    ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(low, rng, text, x, y))
+                        << kernel_tier_name(tier) << " kernels, "
+                        << std::string(text, text + std::char_traits<char16_t>::length(text)) << " at " << x << ","
+                        << y;
+                }
     }
 }
 
@@ -395,8 +413,9 @@ TEST_F(GlyphBlitTest, LongRunsMatchCharacterByCharacter) {
     EXPECT_EQ(make_font("tiny", tiny_font_table), "tiny");
     const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const char* const fonts[] = {"thin", "big", "tiny", "console"};
-    for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+    for (const KernelTier tier : processor_kernel_tiers()) {
+        const KernelTierLimit kernels(tier);
+        const char* const limit_name = kernel_tier_name(tier);
         for (int k = 0; k < 120; ++k) {
             const char* name = fonts[rng() % std::size(fonts)];
             quietly([&] { select_font(name); });
