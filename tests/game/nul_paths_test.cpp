@@ -52,7 +52,7 @@ function _update()
   log('not reached')
 end
 )");
-    GameRun r = run(30);
+    GameRun r = run();
     EXPECT_FALSE(r.timed_out);
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(

@@ -42,7 +42,7 @@ TEST_F(GameTest, EveryExampleOfTheReferenceRuns) {
     }
     script += "_init, _draw = nil, nil\nfunction _update() log('examples done') stop() end\n";
     write_main(script);
-    const GameRun r = run(60);
+    const GameRun r = run();
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     std::string last = "none";

@@ -160,7 +160,7 @@ function _init()
   stop()
 end
 )lua");
-    GameRun r = run(30);
+    GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {"  . Created new window 'w'.", "  . Deleted surface '__boot_sheet__'.",

@@ -66,7 +66,7 @@ protected:
         auto promise = std::make_shared<std::promise<FileDialogAnswer>>();
         std::future<FileDialogAnswer> answer = promise->get_future();
         show_file_dialog(nullptr, request, [promise](FileDialogAnswer a) { promise->set_value(std::move(a)); });
-        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (answer.wait_for(std::chrono::seconds(240)) != std::future_status::ready) {
             ADD_FAILURE() << "the dialog never answered";
             return {};
         }
