@@ -13,9 +13,6 @@
 
 namespace {
 
-std::string le16(uint32_t n) { return {char(n), char(n >> 8)}; }
-std::string le32(uint32_t n) { return {char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
-
 // A 48000 Hz stereo 16-bit WAV written by hand from the format.
 std::string wav_48k_stereo(const std::vector<int16_t>& samples) {
     std::string data;

@@ -89,12 +89,6 @@ protected:
     }
 };
 
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) text += "[" + item + "]";
-    return text;
-}
-
 }  // namespace
 
 TEST_F(DialogGame, WithoutAWindowTheGameStopsWithTheError) {

@@ -36,10 +36,6 @@ std::vector<std::string> found_names(const std::vector<std::string>& lines, cons
     return {};
 }
 
-int count_of(const std::vector<std::string>& lines, const std::string& line) {
-    return int(std::count(lines.begin(), lines.end(), line));
-}
-
 // ---- "data.zlt" made by hand from the format --------------------------------
 //
 // Written here without the engine's writer, scrambler or generator, so a fault

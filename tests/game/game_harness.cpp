@@ -415,6 +415,18 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+int count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += "[" + item + "]";
+    return text;
+}
+
+std::string read_source(const std::filesystem::path& path) { return slurp(path); }
+
 std::vector<std::string> problem_lines(const GameRun& run) {
     std::vector<std::string> found;
     for (const std::string& line : lines_of(run.log))

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -145,6 +146,22 @@ end
 
 // The log's lines, each without its line end.
 std::vector<std::string> lines_of(const std::string& text);
+
+// How many of `lines` equal `line`.
+int count_of(const std::vector<std::string>& lines, const std::string& line);
+
+// The items each in brackets, one after another: "[a][b]".
+std::string joined(const std::vector<std::string>& items);
+
+// A file's bytes, or "" when it cannot be read.
+std::string read_source(const std::filesystem::path& path);
+
+// The source tree, for the docs and examples the tests run.
+inline const std::filesystem::path source_dir = ZELTO_SOURCE_DIR;
+
+// Little-endian fields of a file written by hand from its format.
+inline std::string le16(uint32_t n) { return {char(n), char(n >> 8)}; }
+inline std::string le32(uint32_t n) { return {char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
 
 // The log's lines from the first one after "Running..." (the game's own).
 std::vector<std::string> game_lines(const GameRun& run);

@@ -142,6 +142,8 @@ const Probe probes[] = {
      " !! Could not lay out the text: its 29360128 bytes of working units would be over the memory budget (", 0,
      Probe::nothing},
 };
+#undef FILL_LUA_HEAP
+#undef LONG_TEXT
 
 void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
 

@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path source_dir = ZELTO_SOURCE_DIR;
-
 // Each example under the heading of its global.
 std::vector<LuaBlock> reference_examples() {
     return lua_blocks(read_source(source_dir / "docs/reference.md"),

@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path source_dir = ZELTO_SOURCE_DIR;
 const fs::path tutorial_dir = source_dir / "examples/tutorial";
 const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 

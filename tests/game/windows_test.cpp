@@ -80,12 +80,6 @@ protected:
 
 };
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += "[" + line + "]";
-    return text;
-}
-
 TEST_F(WindowGame, NewwinMakesASelectedScreenTarget) {
     write_main(
         "function _init()\n"

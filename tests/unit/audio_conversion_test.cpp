@@ -14,7 +14,7 @@
 #include "click_train.h"
 #include "platform/audio_resample.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
     SampleBuffer held;
 };
 
-const int16_t* samples_of(const SampleBuffer& buffer) { return reinterpret_cast<const int16_t*>(buffer.bytes); }
+const int16_t* buffer_samples(const SampleBuffer& buffer) { return reinterpret_cast<const int16_t*>(buffer.bytes); }
 
 // The samples of a 16-bit WAV file that sox wrote: its data chunk, which
 // sox puts after a header of known chunks.
@@ -78,7 +78,7 @@ TEST_F(SoundConversion, MultichannelFilesOverAMebibyteConvertWhole) {
         // Still 440 Hz throughout, and no step anywhere larger than the
         // sine's own steepest (a sixth of its peak a frame at 440 Hz, and
         // the rounding of 8 bits).
-        const int16_t* s = samples_of(held);
+        const int16_t* s = buffer_samples(held);
         int peak = 0, crossings = 0, steepest = 0;
         for (size_t i = 1; i < frames; ++i) {
             peak = std::max(peak, std::abs(int(s[2 * i])));
@@ -115,7 +115,7 @@ TEST_F(SoundConversion, ClicksLandOnTheirPlacesAtEveryRate) {
         ASSERT_NE(held.bytes, nullptr);
         for (size_t i = 0; i < sources.size(); ++i) {
             const double wanted = sources[i] * 48000 / c.rate;
-            const double place = click_train::centroid(samples_of(held), held.size / 4, 2, size_t(std::lround(wanted)), 72);
+            const double place = click_train::centroid(buffer_samples(held), held.size / 4, 2, size_t(std::lround(wanted)), 72);
             EXPECT_NEAR(place, wanted, 0.15) << "click " << i << " of " << sources.size();
         }
         release_samples(held);
@@ -146,7 +146,7 @@ TEST_F(SoundConversion, ResampledTonesMatchAnIndependentResampler) {
         ASSERT_NE(held.bytes, nullptr);
         const size_t frames = held.size / 4;
         ASSERT_NEAR(double(expected.size() / 2), double(frames), 1);
-        const int16_t* s = samples_of(held);
+        const int16_t* s = buffer_samples(held);
         int worst = 0;
         size_t worst_at = 0;
         for (size_t i = 480; i + 480 < std::min(frames, expected.size() / 2); ++i)
@@ -205,3 +205,5 @@ TEST(StereoResampling, ConstantLevelsStayExact) {
             for (size_t i = edge; i + edge < out.size() / 2; ++i) ASSERT_EQ(out[2 * i], wanted) << "frame " << i;
         }
 }
+
+}  // namespace audio_test

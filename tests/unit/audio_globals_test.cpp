@@ -8,7 +8,7 @@
 #include "files/paths.h"
 #include "lua/host.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -196,3 +196,5 @@ TEST_F(AudioGlobals, DeletingAndLockingWithoutAnOutput) {
     EXPECT_EQ(find_sfx("four"), nullptr);
     EXPECT_EQ(eval("sfx('four')"), "255");
 }
+
+}  // namespace audio_test

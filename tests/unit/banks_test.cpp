@@ -14,22 +14,13 @@
 
 #include "core/allocation.h"
 #include "core/memory_chunks.h"
+#include "chunk_regions.h"
 #include "files/banks.h"
 #include "graphics/draw_state.h"
 #include "fuzz.h"
 #include "log_capture.h"
 
 namespace {
-
-std::string regions_text() {
-    std::vector<std::string> names;
-    std::vector<uint32_t> offsets, sizes;
-    list_regions(names, offsets, sizes);
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += names[i] + "@" + std::to_string(offsets[i]) + "+" + std::to_string(sizes[i]) + " ";
-    return text;
-}
 
 // The bytes of a bank's region, as hex.
 std::string bank_bytes(const Bank& bank) {

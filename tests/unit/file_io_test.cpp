@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "big_endian.h"
 #include "files/file_io.h"
 #include "files/paths.h"
 #include "files/zlib_stream.h"
@@ -46,8 +47,6 @@ std::string zlib_of(const std::string& text) {
     EXPECT_EQ(compress_into(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 6, out, 0, 0), Z_OK);
     return out;
 }
-
-std::string be32(uint32_t n) { return {char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; }
 
 // Runs `body` with standard output captured and returns what it printed.
 template <typename Body>

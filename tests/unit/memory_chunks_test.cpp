@@ -13,6 +13,7 @@
 
 #include "core/memory_chunks.h"
 #include "core/memory_chunks_lua.h"
+#include "chunk_regions.h"
 #include "graphics/draw_state.h"
 #include "log_capture.h"
 
@@ -47,16 +48,6 @@ protected:
 
     std::string name;
 };
-
-std::string regions_text() {
-    std::vector<std::string> names;
-    std::vector<uint32_t> offsets, sizes;
-    list_regions(names, offsets, sizes);
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += names[i] + "@" + std::to_string(offsets[i]) + "+" + std::to_string(sizes[i]) + " ";
-    return text;
-}
 
 // A bare Lua state with the chunk globals, for checking what a game's call
 // does to the bytes.

@@ -72,9 +72,9 @@ std::string random_strip(std::mt19937& rng) {
 }
 
 // Restores the widest row kernels however a test ends.
-struct KernelsLimit {
-    explicit KernelsLimit(RowKernelLimit limit) { limit_row_kernels(limit); }
-    ~KernelsLimit() { limit_row_kernels(RowKernelLimit::widest); }
+struct RowKernelsLimited {
+    explicit RowKernelsLimited(RowKernelLimit limit) { limit_row_kernels(limit); }
+    ~RowKernelsLimited() { limit_row_kernels(RowKernelLimit::widest); }
 };
 
 struct LimitCase {
@@ -153,7 +153,7 @@ TEST_F(GlyphBlitTest, EveryGlyphMatchesThePerPixelBlitter) {
                         {"fill pattern", true, false, false, false}, {"blend table", false, true, false, false},
                         {"background", false, false, true, false},   {"everything", true, true, true, true}};
     for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+        const RowKernelsLimited kernels(limit);
         for (const Ink& ink : inks)
             for (int k = 0; k < 300; ++k) {
                 const std::string& name = fonts[rng() % fonts.size()];
@@ -234,7 +234,7 @@ TEST_F(GlyphBlitTest, PrintedRunsMatchCharacterByCharacter) {
     const std::u16string letters = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh0123456789!?. \t\u00e9\u2b1c";
     const bool symbols_before = print_symbol_detail::enabled;
     for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+        const RowKernelsLimited kernels(limit);
         for (int k = 0; k < 600; ++k) {
             const std::string& name = fonts[rng() % fonts.size()];
             quietly([&] { select_font(name); });
@@ -297,7 +297,7 @@ TEST_F(GlyphBlitTest, SolidGlyphsAtTheClipEdgesMatchCharacterByCharacter) {
         {"far", u"ADADADAD"}, {"tall", u"AEAEAEAE"}, {"past", u"AWHWAWHW"}, {"past", u"AXAXAXAX"},
         {"past", u"AJAJAJAJ"},  {"past", u"AKAKAKAK"}};
     for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+        const RowKernelsLimited kernels(limit);
         for (const auto& [font, text] : cases) {
             quietly([font = font] { select_font(font); });
             for (const int32_t clip_w : {canvas_w - 10, 90})
@@ -336,7 +336,7 @@ TEST_F(GlyphBlitTest, EveryGlyphsBitsAreReadWhereTheyLie) {
     set_fill_pattern(0, false);
     quietly([] { select_font("layout"); });
     for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+        const RowKernelsLimited kernels(limit);
         for (const char16_t* text : {u"VVVV", u"WWWW", u"ZZZZ", u"AVHWZAVHWZ", u"ZWVHAZWVHA"})
             for (int32_t x = -6; x < canvas_w; x += 7) {
                 ASSERT_NO_FATAL_FAILURE(expect_print_as_characters(canvas, rng, text, x, 10))
@@ -396,7 +396,7 @@ TEST_F(GlyphBlitTest, LongRunsMatchCharacterByCharacter) {
     const std::u16string alphabet = u"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     const char* const fonts[] = {"thin", "big", "tiny", "console"};
     for (const auto& [limit, limit_name] : kernel_limits) {
-        const KernelsLimit kernels(limit);
+        const RowKernelsLimited kernels(limit);
         for (int k = 0; k < 120; ++k) {
             const char* name = fonts[rng() % std::size(fonts)];
             quietly([&] { select_font(name); });
