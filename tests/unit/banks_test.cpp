@@ -19,6 +19,7 @@
 #include "graphics/draw_state.h"
 #include "fuzz.h"
 #include "log_capture.h"
+#include "process_state.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::string bank_bytes(const Bank& bank) {
 
 // A draw state and a 16-byte chunk of the test's own, filled with 0xEE so
 // that zeroing shows; banks and regions are removed afterwards.
-class BankTest : public ::testing::Test {
+class BankTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         if (!current_state()) new_state();

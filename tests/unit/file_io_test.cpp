@@ -15,12 +15,13 @@
 #include "files/paths.h"
 #include "files/zlib_stream.h"
 #include "fuzz.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileIo : public ::testing::Test {
+class FileIo : public ProcessStateTest {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("zelto-fileio-" + std::to_string(getpid()) + "-" +

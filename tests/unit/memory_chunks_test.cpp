@@ -16,6 +16,7 @@
 #include "chunk_regions.h"
 #include "graphics/draw_state.h"
 #include "log_capture.h"
+#include "process_state.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ std::string test_name() { return ::testing::UnitTest::GetInstance()->current_tes
 // Gives every test a draw state and a chunk of its own, selected. The
 // registry lives for the whole process, so the chunk is emptied and deleted
 // afterwards; "home" stays selected between tests.
-class ChunkTest : public ::testing::Test {
+class ChunkTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         if (!current_state()) new_state();

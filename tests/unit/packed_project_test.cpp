@@ -16,6 +16,7 @@
 #include "files/scramble.h"
 #include "files/zlib_stream.h"
 #include "fuzz.h"
+#include "process_state.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ TEST(PackedFormat, FuzzedFilesNeverCrashTheReader) {
 
 // ---- the loaded project -----------------------------------------------------
 
-class LoadedProject : public ::testing::Test {
+class LoadedProject : public ProcessStateTest {
 protected:
     void TearDown() override {
         unload_packed_data();

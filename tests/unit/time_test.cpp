@@ -13,6 +13,7 @@
 #include <limits>
 #include <numeric>
 #include <vector>
+#include "process_state.h"
 
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // (a quiet machine shows it in the first few).
 constexpr int patient_frames = 3000;
 
-class FrameClockTest : public ::testing::Test {
+class FrameClockTest : public ProcessStateTest {
 protected:
     void SetUp() override { time_init(); }
     void TearDown() override { set_fps_limit(60); }
