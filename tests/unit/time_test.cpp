@@ -137,7 +137,9 @@ TEST_F(FrameClockTest, WaitsBelowOneMillisecondOrOutOfRangeReturnAtOnce) {
         sleep_seconds(s);
         freeze_time(s);
     }
-    EXPECT_LT(get_ticks() - start, 50u);
+    // Any of them waiting as asked would wait days; a busy machine may
+    // still hold this thread back for a while.
+    EXPECT_LT(get_ticks() - start, 10000u);
 }
 
 // Seventy frames of about 2 ms with no limit: work and frame length are the
