@@ -81,9 +81,9 @@ protected:
     // run_under_xvfb with a driver: a shell script run on the same X server
     // beside the game, which it starts itself. The script sees the runtime's
     // path as $1 and two shell functions, each waiting only while the game
-    // runs (and at most hang_limit_seconds): wait_log TEXT, for a log line containing TEXT,
-    // and find_window NAME, which sets $win to the game's window of that
-    // name; wait_game waits for the game to end. The script ends by waiting
+    // runs (and at most hang_limit_seconds): wait_log TEXT, for a log line
+    // containing TEXT, and find_window NAME, which sets $win to the game's
+    // window of that name; wait_game waits for the game to end. The script ends by waiting
     // for the game, and the X server stays until then. Tests skip themselves
     // when xdotool_available() is false (xvfb_available() implies it).
     GameRun run_under_xvfb_driven(const std::string& driver,
