@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up (with the tests' packages), builds and runs every test twice: in
-# the plain build (build/), where every benchmark also runs once (no figure
-# checked), then in the sanitizer build (build-sanitize/: AddressSanitizer and
+# the plain build (build/), where the unit tests run once more in a shuffled
+# order and every benchmark also runs once (no figure checked), then in the
+# sanitizer build (build-sanitize/: AddressSanitizer and
 # UndefinedBehaviorSanitizer, every report fatal), where the game tests run
 # the sanitizer-built runtime; then the tests that run threads once more
 # under ThreadSanitizer (build-tsan/).
@@ -17,6 +18,13 @@ scripts/setup.sh --tests --log build/setup.log
 # build 10% slower on two busy cores (686 s against 615 s).
 scripts/build.sh -DZELTO_WERROR=ON "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 300)
+# The unit tests once more in one process, in a shuffled order: a test that
+# passes only after the ones registered before it fails here, beside its
+# seed, rather than later when a new test shifts the order.
+seed=$(( RANDOM % 99999 + 1 ))
+echo "Unit tests in a shuffled order: --gtest_shuffle --gtest_random_seed=$seed"
+(cd build && ./zelto_unit_tests --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 >unit_tests_shuffled.log 2>&1) ||
+  { tail -n 60 build/unit_tests_shuffled.log; echo "The shuffled unit tests failed; repeat with: build/zelto_unit_tests --gtest_shuffle --gtest_random_seed=$seed"; exit 1; }
 scripts/bench_smoke.sh build
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZELTO_SANITIZE=ON -DZELTO_WERROR=ON >/dev/null
 cmake --build build-sanitize

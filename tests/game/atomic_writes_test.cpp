@@ -102,7 +102,7 @@ TEST_P(AtomicWriteTest, KillDuringAnOverwriteLeavesAWholeSave) {
         const uintmax_t size = fs::file_size(dir / "save.dat", error);
         return !error && size != whole_size;
     };
-    GameRun second = run(60);
+    GameRun second = run();
     kill_when = nullptr;
     ASSERT_TRUE(second.killed) << "no write was seen under way\n" << second.log;
     const std::string version = whole_version(bytes);
@@ -110,7 +110,7 @@ TEST_P(AtomicWriteTest, KillDuringAnOverwriteLeavesAWholeSave) {
 
     // The next save, after the writes have finished, leaves no temporary.
     write_main(save + "save('save 3\\n' .. noise)\nstop()\n");
-    GameRun third = run(60);
+    GameRun third = run();
     ASSERT_EQ(third.exit_status, 0) << third.log;
     EXPECT_EQ(whole_version(bytes), "save 3");
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
@@ -135,7 +135,7 @@ local function record()
 end
 )lua";
     write_main(record + "record()\nendgif('rec', 3)\nstop()\n");
-    GameRun first = run(120);
+    GameRun first = run();
     ASSERT_EQ(first.exit_status, 0) << first.log;
     const std::string whole = read_file("rec.gif");
     ASSERT_TRUE(whole.starts_with("GIF89a") && whole.ends_with(";")) << whole.size() << " bytes";
@@ -152,13 +152,13 @@ end
         const uintmax_t size = fs::file_size(dir / "rec.gif", error);
         return !error && size != whole.size();
     };
-    GameRun second = run(120);
+    GameRun second = run();
     kill_when = nullptr;
     ASSERT_TRUE(second.killed) << "no write was seen under way\n" << second.log;
     EXPECT_TRUE(read_file("rec.gif") == whole) << "a torn recording of " << read_file("rec.gif").size() << " bytes";
 
     write_main(record + "record()\nendgif('rec', 3)\nstop()\n");
-    GameRun third = run(120);
+    GameRun third = run();
     ASSERT_EQ(third.exit_status, 0) << third.log;
     EXPECT_TRUE(read_file("rec.gif") == whole);
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});

@@ -13,9 +13,6 @@
 
 namespace {
 
-std::string le16(uint32_t n) { return {char(n), char(n >> 8)}; }
-std::string le32(uint32_t n) { return {char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
-
 // A 48000 Hz stereo 16-bit WAV written by hand from the format.
 std::string wav_48k_stereo(const std::vector<int16_t>& samples) {
     std::string data;
@@ -28,8 +25,8 @@ std::string wav_48k_stereo(const std::vector<int16_t>& samples) {
 class AudioGame : public GameTest {
 protected:
     // Runs the game with its mixed output written to "out.raw".
-    GameRun run_with_output(double time_limit = 20) {
-        return run(time_limit, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
+    GameRun run_with_output() {
+        return run({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
     }
 
     std::vector<int16_t> output() const {
@@ -115,7 +112,7 @@ TEST_F(AudioGame, ResampledClicksLandOnTheirPlacesInTheOutput) {
         "  seen = seen or played > 0\n"
         "end\n");
     // The driver writes a buffer every 2 ms instead of in real time.
-    GameRun r = run(120, {{"SDL_AUDIODRIVER", "disk"},
+    GameRun r = run({{"SDL_AUDIODRIVER", "disk"},
                           {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()},
                           {"SDL_DISKAUDIODELAY", "2"}});
     EXPECT_FALSE(r.timed_out);
@@ -138,7 +135,7 @@ TEST_F(AudioGame, ResampledClicksLandOnTheirPlacesInTheOutput) {
 // A sound file that is missing is an error: the game stops as crashed.
 TEST_F(AudioGame, AMissingSoundFileStopsTheGame) {
     write_main("newsfx('x', 'nowhere.wav')\nlog('not reached')\n");
-    GameRun r = run(20);
+    GameRun r = run();
     EXPECT_FALSE(r.timed_out);
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_GE(find_line(lines, "ERR Could not find 'nowhere.wav'."), 0) << r.log;

@@ -100,7 +100,7 @@ TEST_P(CallFuzz, EveryRunEndsNormally) {
         return log.find("  . calls done\n") != std::string::npos &&
                log.ends_with(std::string(reset_lock_warning) + "\n");
     };
-    const GameRun r = run(60);
+    const GameRun r = run();
     ASSERT_FALSE(r.timed_out) << r.log;
     if (r.killed) return;
     EXPECT_TRUE(r.exit_status == 0 || r.exit_status == 1)

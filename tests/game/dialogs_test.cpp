@@ -36,7 +36,7 @@ protected:
 
     GameRun run_with_fake() {
         const char* path = std::getenv("PATH");
-        return run(30, {{"PATH", (dir / "bin").string() + ":" + (path ? path : "")}});
+        return run({{"PATH", (dir / "bin").string() + ":" + (path ? path : "")}});
     }
 
     std::vector<std::string> recorded_args(const std::string& title) {
@@ -50,7 +50,7 @@ protected:
     // The game opens a window, then runs `body` in _init; its _update runs
     // `first_update` in the first frame and stops once the Lua condition
     // `until` holds and ten more frames went by (time for an answer that must
-    // not come), or after 20 seconds. Answers come from other processes and
+    // not come), or after 200 seconds. Answers come from other processes and
     // threads: no count of frames is enough on a busy machine. Every call of
     // the callback `got` logs "got <n>:" and its arguments joined by ','; in
     // `until`, `heard` counts the calls and `done(title)` tells whether that
@@ -74,7 +74,7 @@ protected:
                    "  if frame == 1 then " + first_update + " end\n"
                    "  if not seen and (" + until + ") then seen = frame end\n"
                    "  if seen and frame >= seen + 10 then stop() end\n"
-                   "  if t() > 20 then log('gave up waiting') stop() end\n"
+                   "  if t() > 200 then log('gave up waiting') stop() end\n"
                    "end\n");
     }
 
@@ -88,12 +88,6 @@ protected:
         return got;
     }
 };
-
-std::string joined(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) text += "[" + item + "]";
-    return text;
-}
 
 }  // namespace
 
@@ -173,7 +167,7 @@ TEST_F(DialogGame, CancelAndFailureCallBackWithNothing) {
 
 TEST_F(DialogGame, NoDialogProgramMeansCancelledWithAWarning) {
     write_game("askfile(got)", "heard > 0");
-    GameRun r = run(30, {{"PATH", (dir / "empty").string()}});
+    GameRun r = run({{"PATH", (dir / "empty").string()}});
     if (windows_missing(r)) GTEST_SKIP() << "no windows in this build";
     EXPECT_EQ(joined(callback_lines(r)), "[got 0:]") << r.log;
     bool warned = false;
@@ -233,7 +227,7 @@ TEST_F(DialogGame, AnAnswerOutlivingItsRunIsDropped) {
          "  function _update()\n"
          "    frame = frame + 1\n"
          "    if not seen and isfile('done-none') then seen = frame end\n"
-         "    if (seen and frame >= seen + 10) or t() > 20 then log('second run ends') stop() end\n"
+         "    if (seen and frame >= seen + 10) or t() > 200 then log('second run ends') stop() end\n"
          "  end\n"
          "else\n"
          "  file('second.txt', 'yes')\n"

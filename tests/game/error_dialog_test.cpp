@@ -36,7 +36,7 @@ TEST_F(ErrorDialogGame, EachAnswerQuitsAndOpensTheLogsFolderOrNot) {
         std::filesystem::remove(dir / "opened.txt");
         error_dialog_answer = c.answer;
         write_main("newwin('main', 8, 4)\nnewwin('other', 0, 4)\nlog('not reached')\n");
-        const GameRun r = run_under_xvfb(60, {{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}});
+        const GameRun r = run_under_xvfb({{"PATH", (dir / "bin").string() + ":/usr/bin:/bin"}});
         ASSERT_FALSE(r.timed_out) << "the dialog was not answered";
         EXPECT_EQ(r.exit_status, 1) << "an error ends the game as a failure";
         const std::vector<std::string> lines = lines_of(r.log);

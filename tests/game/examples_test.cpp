@@ -126,9 +126,9 @@ TEST_P(ExampleAsPlayShRunsIt, EndsByItselfWell) {
     GameRun r;
     if (name == "shader") {
         if (!xvfb_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
-        r = run_under_xvfb(60);
+        r = run_under_xvfb();
     } else {
-        r = run(60);
+        r = run();
     }
     expect_no_errors(r);
 }
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleAsPlayShRunsIt,
 // The README's first example runs to its own end.
 TEST_F(ExampleGame, HelloRunsInItsWindowAndEndsByItself) {
     pack_example("hello");
-    GameRun r = run(20);
+    GameRun r = run();
     expect_clean_run(r);
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {"  . Hello from Zelto!", "  . Created new window 'hello'.",
@@ -242,7 +242,7 @@ TEST_F(ExampleGame, ShaderDarkensEveryOtherRow) {
 // SDL's disk audio driver.
 TEST_F(ExampleGame, AudioPlaysEffectsAndMusicAndFadesOut) {
     pack_example("audio");
-    GameRun r = run(30, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
+    GameRun r = run({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
     expect_clean_run(r);
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(
@@ -270,7 +270,7 @@ TEST_F(ExampleGame, AudioPlaysEffectsAndMusicAndFadesOut) {
 // bar in the offline colour.
 TEST_F(ExampleGame, OnlinePlaysOfflineWithoutTheServices) {
     pack_example("online", log_pixels_after_first_draw({{10, 45}, {11, 45}, {12, 45}, {10, 39}}));
-    GameRun r = run(20);
+    GameRun r = run();
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_TRUE(lines_in_order(lines_of(r.log),
@@ -315,14 +315,19 @@ TEST_F(ExampleGame, InputMovesTheBallWhereTheMouseClicks) {
     if (!xdotool_available()) GTEST_SKIP() << "Xvfb, xdotool or python3 is not installed";
     pack_example("input");
     // The window is 480 x 270: screen pixel (50, 20) is at window pixel (150, 60).
+    // The game reads the keys and buttons held at each frame: they stay
+    // held until it ends, since a press let go within one frame, however
+    // long, would not be seen. The click, read after the arrows, places the
+    // ball in the frame that sees Escape.
     const GameRun r = run_under_xvfb_driven(R"(
 wait_log "Prompt:"
 find_window input
 xdotool windowfocus --sync "$win"
-xdotool keydown Right; sleep 0.3; xdotool keyup Right
+xdotool keydown Right
 xdotool mousemove --window "$win" 151 61
-xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
-xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
+xdotool mousedown 1
+xdotool keydown Escape
+wait_game
 )");
     expect_clean_run(r);
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Prompt: [space] jump, [\u25C0] left", "  . Ball at 50, 20"}));
@@ -354,7 +359,7 @@ TEST_F(ExampleGame, HotReloadInTheDevelopmentLoopWatchesItsScriptsAndStaysOpen) 
         << "\nlocal example_update = _update\n"
            "function _update() example_update() if t() > 3 then log('still running') stop() end end\n";
     pack_as_play_sh_dev(game);
-    const GameRun r = run(60);
+    const GameRun r = run();
     const std::string level = read_source(game / "levels" / "one.txt");
     fs::remove_all(game);
     expect_clean_run(r);
@@ -395,7 +400,7 @@ function _update()
     if isfile("enemy.png") and newsrf("enemy", "enemy.png") == "enemy" then log("enemy " .. pixels("enemy")) end
     stop()
   end
-  if t() > 20 then log("gave up waiting") stop() end
+  if t() > 200 then log("gave up waiting") stop() end
 end
 )lua");
     pack_as_play_sh_dev(game);
@@ -410,7 +415,7 @@ end
         }
         return false;
     };
-    const GameRun r = run(40);
+    const GameRun r = run();
     fs::remove_all(game);
     expect_clean_run(r);
     EXPECT_TRUE(edited);
@@ -442,7 +447,7 @@ TEST_F(ExampleGame, TextPrintsInItsFonts) {
                              {60, 6},   // the background (1) left of it
                              {52, 64},  // "colour" after the colour tag: 'c' of "big" in colour 9
                          }));
-    GameRun r = run(30);
+    GameRun r = run();
     expect_clean_run(r);
     EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . title font: title", "  . sans font: sans",
                                                  "  . sans line height 12, 'Zelto' is 30 pixels wide"}))
@@ -459,7 +464,7 @@ TEST_F(ExampleGame, ManualShowsTheWelcomeAndDropsConsoleText) {
                            "  log('lit ' .. lit)\n"
                            "  stop()\n"
                            "end\n");
-    GameRun r = run(20);
+    GameRun r = run();
     expect_clean_run(r);
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {"  . circ is not a known function or category.", "  . changelog: []"})) << r.log;
@@ -581,7 +586,7 @@ TEST_F(ExampleGame, TutorialStepsTwoAndThreeDrawAndMoveTheWalker) {
 // The jump sound is heard through SDL's disk audio driver.
 TEST_F(ExampleGame, TutorialStepFourPlaysTheJumpSound) {
     pack_example("tutorial", press_jump(1), "step4_sound.lua");
-    GameRun r = run(30, {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
+    GameRun r = run({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", (dir / "out.raw").string()}});
     expect_clean_run(r);
     EXPECT_NE(r.log.find("  . Loaded 'sfx jump' from file 'jump.wav'"), std::string::npos) << r.log;
     const std::string raw = read_file("out.raw");

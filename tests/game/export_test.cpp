@@ -11,7 +11,7 @@ TEST_F(GameTest, ExportWithAnyArgumentsStopsWithoutAPackageName) {
         "  export('all', 3, {}, nil)\n"
         "  log('not reached')\n"
         "end\n");
-    GameRun r = run(20);
+    GameRun r = run();
     EXPECT_FALSE(r.timed_out);
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {"  . calling", "ERR Can't export without a package name in export info."}))

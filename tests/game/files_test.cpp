@@ -36,10 +36,6 @@ std::vector<std::string> found_names(const std::vector<std::string>& lines, cons
     return {};
 }
 
-int count_of(const std::vector<std::string>& lines, const std::string& line) {
-    return int(std::count(lines.begin(), lines.end(), line));
-}
-
 // ---- "data.zlt" made by hand from the format --------------------------------
 //
 // Written here without the engine's writer, scrambler or generator, so a fault
@@ -385,7 +381,7 @@ cd('a')
 log('ls here [' .. show(ls()) .. ']')
 log('cd back [' .. cd('..') .. ']')
 )");
-    GameRun r = run(20, {{"XDG_DESKTOP_DIR", "/some/desk/"}});
+    GameRun r = run({{"XDG_DESKTOP_DIR", "/some/desk/"}});
     EXPECT_EQ(r.exit_status, 0) << r.log;
     const std::string d = dir.string();
     EXPECT_TRUE(lines_in_order(
@@ -478,7 +474,7 @@ function _update()
     afile('./a.txt', 'second')
     status = afile('a.txt', 'third')
     log('pending in frame 1: ' .. tostr(status()))
-  elseif not status() or t() > 20 then
+  elseif not status() or t() > 200 then
     -- The queued write ends in a later frame: how many depends on the machine.
     log('pending at the end: ' .. tostr(status()))
     log('content: ' .. file('a.txt'))
@@ -515,7 +511,7 @@ else
   stop()
 end
 )");
-    GameRun r = run(60);
+    GameRun r = run();
     EXPECT_EQ(r.exit_status, 0);
     const auto lines = lines_of(r.log);
     const std::string reset = "  . Successfully wrote '" + (dir / "at_reset.txt").string() + "' over ";
@@ -567,7 +563,7 @@ mkdir('d//e/./f/')
 log('made ' .. tostr(isfolder('d/e/f')))
 )");
     stack_limit_kb = 1024;
-    const GameRun r = run(60);
+    const GameRun r = run();
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0) << r.log;
     EXPECT_TRUE(lines_in_order(game_lines(r), {"  . file kept true", "  . still true", "  . made true", "  . made true"}))

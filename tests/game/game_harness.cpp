@@ -166,7 +166,8 @@ int GameTest::run_tool(const std::string& program, const std::vector<std::string
     std::vector<std::string> arguments = {program};
     arguments.insert(arguments.end(), args.begin(), args.end());
     const std::string out_path = pack_dir.string() + "-out.txt", err_path = pack_dir.string() + "-err.txt";
-    const Spawned done = spawn_and_wait(arguments, {"PATH=/usr/bin:/bin"}, out_path, err_path, dir.string(), 60);
+    const Spawned done =
+        spawn_and_wait(arguments, {"PATH=/usr/bin:/bin"}, out_path, err_path, dir.string(), hang_limit_seconds);
     if (errors) *errors = slurp(err_path);
     if (output) *output = slurp(out_path);
     fs::remove(out_path);
@@ -174,7 +175,7 @@ int GameTest::run_tool(const std::string& program, const std::vector<std::string
     return done.exit_status;
 }
 
-GameRun GameTest::run(double time_limit_seconds, const std::vector<std::pair<std::string, std::string>>& env,
+GameRun GameTest::run(const std::vector<std::pair<std::string, std::string>>& env,
                       const std::vector<std::string>& args) {
     GameRun result;
     if (pack_on_run) {
@@ -300,7 +301,7 @@ wait_log() {
   tries=0
   until grep -qF -- "$1" "$game_log" 2>/dev/null; do
     tries=$((tries + 1))
-    if [ $tries -gt 600 ] || ! kill -0 $game 2>/dev/null; then echo "driver: no log line '$1'" >&2; return 1; fi
+    if [ $tries -gt $hang_tries ] || ! kill -0 $game 2>/dev/null; then echo "driver: no log line '$1'" >&2; return 1; fi
     sleep 0.05
   done
 }
@@ -308,7 +309,7 @@ find_window() {
   tries=0
   until win=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1) && [ -n "$win" ]; do
     tries=$((tries + 1))
-    if [ $tries -gt 600 ] || ! kill -0 $game 2>/dev/null; then echo "driver: no window '$1'" >&2; return 1; fi
+    if [ $tries -gt $hang_tries ] || ! kill -0 $game 2>/dev/null; then echo "driver: no window '$1'" >&2; return 1; fi
     sleep 0.05
   done
 }
@@ -353,17 +354,17 @@ bool GameTest::xvfb_available() {
            access("/usr/bin/xdotool", X_OK) == 0 && access("/usr/bin/python3", X_OK) == 0;
 }
 
-GameRun GameTest::run_under_xvfb(double time_limit_seconds,
-                                 const std::vector<std::pair<std::string, std::string>>& env,
+GameRun GameTest::run_under_xvfb(const std::vector<std::pair<std::string, std::string>>& env,
                                  const std::vector<std::string>& args) {
-    return run_on_xvfb("", time_limit_seconds, env, args);
+    return run_on_xvfb("", env, args);
 }
 
-GameRun GameTest::run_on_xvfb(const std::string& driver, double time_limit_seconds,
-                              const std::vector<std::pair<std::string, std::string>>& env,
+GameRun GameTest::run_on_xvfb(const std::string& driver, const std::vector<std::pair<std::string, std::string>>& env,
                               const std::vector<std::string>& args) {
     write_disk_file("dialog_button.py", dialog_button_py);
-    write_disk_file("driver.sh", std::string(xvfb_driver_sh) + driver +
+    // The driver's waits poll every 50 ms.
+    const std::string hang_tries = "hang_tries=" + std::to_string(int(hang_limit_seconds / 0.05)) + "\n";
+    write_disk_file("driver.sh", hang_tries + xvfb_driver_sh + driver +
                                      "\nwait_game\nkill $answerer 2>/dev/null\nwait $answerer\n"
                                      "kill $xvfb\nwait $xvfb\nexit $game_status\n");
     for (const char* name : {"error_dialog_shown", "xvfb_display"}) fs::remove(dir / name);
@@ -384,7 +385,7 @@ GameRun GameTest::run_on_xvfb(const std::string& driver, double time_limit_secon
     settings.emplace_back("GALLIUM_DRIVER", "softpipe");
 #endif
     settings.insert(settings.end(), env.begin(), env.end());
-    GameRun result = run(time_limit_seconds, settings, args);
+    GameRun result = run(settings, args);
     command_prefix.clear();
     result.error_dialog_shown = file_exists("error_dialog_shown");
     return result;
@@ -392,9 +393,18 @@ GameRun GameTest::run_on_xvfb(const std::string& driver, double time_limit_secon
 
 bool GameTest::xdotool_available() { return xvfb_available(); }
 
-GameRun GameTest::run_under_xvfb_driven(const std::string& driver, double time_limit_seconds,
+GameRun GameTest::run_under_xvfb_driven(const std::string& driver,
                                         const std::vector<std::pair<std::string, std::string>>& env) {
-    return run_on_xvfb(driver, time_limit_seconds, env, {});
+    return run_on_xvfb(driver, env, {});
+}
+
+bool wait_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(hang_limit_seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -404,6 +414,18 @@ std::vector<std::string> lines_of(const std::string& text) {
     while (std::getline(in, line)) lines.push_back(line);
     return lines;
 }
+
+int count_of(const std::vector<std::string>& lines, const std::string& line) {
+    return int(std::count(lines.begin(), lines.end(), line));
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += "[" + item + "]";
+    return text;
+}
+
+std::string read_source(const std::filesystem::path& path) { return slurp(path); }
 
 std::vector<std::string> problem_lines(const GameRun& run) {
     std::vector<std::string> found;

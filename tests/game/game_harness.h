@@ -4,10 +4,16 @@
 // the home folder, a hard time limit. No run sees the desktop's display: on
 // the dummy driver no dialog can show; a game on an X server of its own has
 // its error dialog answered as a player would.
+//
+// A test waits for what it expects, not for a time: its time limits only end
+// a hang, and are sized for the sanitizer build on two busy cores running
+// twice as many tests as cores, where a game that takes a second on an idle
+// machine may take a minute.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -31,6 +37,15 @@ struct GameRun {
 // Escape key, which picks "Open folder".
 enum class ErrorDialogAnswer { terminate_click, copy_and_open_key, open_folder_key };
 
+// How long a game may run, or a test wait for something a game should do,
+// before the test takes it for a hang. Below ctest's limit for a whole test
+// (300 s), which ends a hang of the test itself.
+inline constexpr double hang_limit_seconds = 240;
+
+// Asks done() every 20 ms until it answers true or hang_limit_seconds have
+// passed; its last answer.
+bool wait_until(const std::function<bool()>& done);
+
 // Every game runs from a packed project: run() packs the files written with
 // write_main, write_file and write_packed_file into "data.zlt" beside the
 // runtime with zelto-pack, in the order first written, with "main.lua" as
@@ -53,27 +68,25 @@ protected:
     // "data.zlt" and nowhere else.
     void write_main(const std::string& lua) { write_packed_file("main.lua", lua); }
 
-    GameRun run(double time_limit_seconds = 20,
-                const std::vector<std::pair<std::string, std::string>>& env = {},
+    GameRun run(const std::vector<std::pair<std::string, std::string>>& env = {},
                 const std::vector<std::string>& args = {});
 
     // run() on an X server of the game's own (Xvfb) with SDL's X11
     // driver and Mesa's software OpenGL, for games that need an OpenGL
     // window. Tests skip themselves when xvfb_available() is false. Where
     // the error dialog shows, it is answered with error_dialog_answer.
-    GameRun run_under_xvfb(double time_limit_seconds = 30,
-                           const std::vector<std::pair<std::string, std::string>>& env = {},
+    GameRun run_under_xvfb(const std::vector<std::pair<std::string, std::string>>& env = {},
                            const std::vector<std::string>& args = {});
     static bool xvfb_available();
     // run_under_xvfb with a driver: a shell script run on the same X server
     // beside the game, which it starts itself. The script sees the runtime's
-    // path as $1 and two shell functions, each waiting at most 30 s and only
-    // while the game runs: wait_log TEXT, for a log line containing TEXT,
-    // and find_window NAME, which sets $win to the game's window of that
-    // name; wait_game waits for the game to end. The script ends by waiting
+    // path as $1 and two shell functions, each waiting only while the game
+    // runs (and at most hang_limit_seconds): wait_log TEXT, for a log line
+    // containing TEXT, and find_window NAME, which sets $win to the game's
+    // window of that name; wait_game waits for the game to end. The script ends by waiting
     // for the game, and the X server stays until then. Tests skip themselves
     // when xdotool_available() is false (xvfb_available() implies it).
-    GameRun run_under_xvfb_driven(const std::string& driver, double time_limit_seconds = 60,
+    GameRun run_under_xvfb_driven(const std::string& driver,
                                   const std::vector<std::pair<std::string, std::string>>& env = {});
     static bool xdotool_available();
 
@@ -97,6 +110,9 @@ protected:
     // Likewise its address space (`ulimit -v`), as under a memory cap.
     long address_space_limit_kb = 0;
     ErrorDialogAnswer error_dialog_answer = ErrorDialogAnswer::terminate_click;
+    // run() kills a runtime whose log has not ended after this long and
+    // reports it timed out. Only the harness's own tests shorten it.
+    double time_limit_seconds = hang_limit_seconds;
     // When set, run() asks it about every millisecond while the runtime runs
     // and kills the runtime (SIGKILL, no warning) once it answers true.
     std::function<bool()> kill_when;
@@ -108,7 +124,7 @@ protected:
 private:
     // run() on a fresh X server, the runtime started by the X server's
     // script with the driver's steps (shell commands) after it.
-    GameRun run_on_xvfb(const std::string& driver, double time_limit_seconds,
+    GameRun run_on_xvfb(const std::string& driver,
                         const std::vector<std::pair<std::string, std::string>>& env,
                         const std::vector<std::string>& args);
 
@@ -130,6 +146,22 @@ end
 
 // The log's lines, each without its line end.
 std::vector<std::string> lines_of(const std::string& text);
+
+// How many of `lines` equal `line`.
+int count_of(const std::vector<std::string>& lines, const std::string& line);
+
+// The items each in brackets, one after another: "[a][b]".
+std::string joined(const std::vector<std::string>& items);
+
+// A file's bytes, or "" when it cannot be read.
+std::string read_source(const std::filesystem::path& path);
+
+// The source tree, for the docs and examples the tests run.
+inline const std::filesystem::path source_dir = ZELTO_SOURCE_DIR;
+
+// Little-endian fields of a file written by hand from its format.
+inline std::string le16(uint32_t n) { return {char(n), char(n >> 8)}; }
+inline std::string le32(uint32_t n) { return {char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
 
 // The log's lines from the first one after "Running..." (the game's own).
 std::vector<std::string> game_lines(const GameRun& run);

@@ -15,15 +15,17 @@ TEST_F(GameTest, TheTimeLimitEndsAtTheLogsEndNotAtTheExit) {
     } cases[] = {
         // Like a sanitizer's leak check on a busy machine: the log has
         // ended, the exit comes well after the limit.
-        {"slow exit", "printf '  . Ending Log.\\n' > \"$(dirname \"$0\")/log.txt\"\nsleep 3\n", false},
-        {"hang before the log's end", "printf '  . Running...\\n' > \"$(dirname \"$0\")/log.txt\"\nsleep 30\n", true},
+        {"slow exit", "printf '  . Ending Log.\\n' > \"$(dirname \"$0\")/log.txt\"\nsleep 5\n", false},
+        {"hang before the log's end", "printf '  . Running...\\n' > \"$(dirname \"$0\")/log.txt\"\nsleep 300\n", true},
     };
     pack_on_run = false;
+    // Time enough for the shell to write its log line however busy the machine.
+    time_limit_seconds = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         write_disk_file("zelto", std::string("#!/bin/sh\n") + c.script);
         std::filesystem::permissions(dir / "zelto", std::filesystem::perms::owner_all);
-        const GameRun r = run(1);
+        const GameRun r = run();
         EXPECT_EQ(r.timed_out, c.timed_out);
         EXPECT_EQ(r.exit_status, c.timed_out ? -1 : 0);
     }

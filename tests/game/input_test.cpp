@@ -43,7 +43,8 @@ xdotool keydown z; wait_log "fire 1"; xdotool keyup z
 xdotool mousedown 1; wait_log "click 20 15"; xdotool mouseup 1
 xdotool click 4; wait_log wheel
 xdotool keydown w; wait_log "pointer at 30 20"; xdotool keyup w
-xdotool keydown Escape; sleep 0.5; xdotool keyup Escape
+xdotool keydown Escape
+wait_game
 )");
     ASSERT_FALSE(r.timed_out) << r.log;
     EXPECT_EQ(r.exit_status, 0) << r.log;

@@ -61,7 +61,7 @@ TEST_F(GameTest, EveryKernelTierDrawsTheSamePicture) {
                     "the processor has are used."},
     };
     for (const Case& c : cases) {
-        const GameRun r = run(20, {{"ZELTO_KERNELS", c.value}});
+        const GameRun r = run({{"ZELTO_KERNELS", c.value}});
         ASSERT_EQ(r.exit_status, 0) << c.value << "\n" << r.log;
         EXPECT_EQ(row_sums(r.log), want) << "ZELTO_KERNELS=" << c.value;
         const auto lines = lines_of(r.log);

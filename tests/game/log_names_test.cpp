@@ -7,20 +7,12 @@
 
 namespace {
 
-std::string le16(uint32_t n) { return {char(n), char(n >> 8)}; }
-std::string le32(uint32_t n) { return {char(n), char(n >> 8), char(n >> 16), char(n >> 24)}; }
-
 // A short 48000 Hz stereo 16-bit WAV written by hand from the format.
 std::string short_wav() {
     const std::string data(64, '\0');
     const std::string fmt = le16(1) + le16(2) + le32(48000) + le32(48000 * 4) + le16(4) + le16(16);
     const std::string body = "WAVE" + std::string("fmt ") + le32(16) + fmt + "data" + le32(uint32_t(data.size())) + data;
     return "RIFF" + le32(uint32_t(body.size())) + body;
-}
-
-std::string file_bytes(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 const char* const dejavu_mono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
@@ -53,7 +45,7 @@ TEST_P(ForgingNames, ReachTheLogEscaped) {
     if (std::string(c.name) == "Sound" || std::string(c.name) == "Music") content = short_wav();
     if (std::string(c.extension) == ".ttf") {
         if (!std::filesystem::exists(dejavu_mono)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-        content = file_bytes(dejavu_mono);
+        content = read_source(dejavu_mono);
     }
     write_disk_file(std::string(c.folder) + "/x\nERR FORGED" + c.extension, content);
     write_main(std::string(c.call) + "\nlog('done')\n");

@@ -194,7 +194,7 @@ TEST_F(GameTest, ArgtypeBlamesTheCallersCaller) {
 
 TEST_F(GameTest, ExeArgsHoldsTheCommandLineFromZero) {
     write_main("log(EXE_ARGS[1] .. '|' .. EXE_ARGS[2] .. '|' .. tostr(EXE_ARGS[3])) stop()\n");
-    GameRun r = run(20, {}, {"first", "second arg"});
+    GameRun r = run({}, {"first", "second arg"});
     EXPECT_GE(find_line(lines_of(r.log), "  . first|second arg|nil"), 0) << r.log;
 }
 

@@ -142,6 +142,8 @@ const Probe probes[] = {
      " !! Could not lay out the text: its 29360128 bytes of working units would be over the memory budget (", 0,
      Probe::nothing},
 };
+#undef FILL_LUA_HEAP
+#undef LONG_TEXT
 
 void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
 
@@ -160,7 +162,7 @@ protected:
 
     // The probe's way of running, with its driver or without.
     GameRun run_probe(const char* driver) {
-        return driver ? run_under_xvfb_driven(driver, 120, budget_env()) : run(120, budget_env());
+        return driver ? run_under_xvfb_driven(driver, budget_env()) : run(budget_env());
     }
 
     // The peak of a game that does nothing, run the same way under the
@@ -217,7 +219,7 @@ TEST_F(GameTest, MemoryFreedIsGivenBackToTheBudget) {
                "end\n"
                "log('done')\n"
                "stop()\n");
-    const GameRun r = run(120, budget_env());
+    const GameRun r = run(budget_env());
     EXPECT_EQ(r.exit_status, 0) << r.log;
     EXPECT_GE(find_line(lines_of(r.log), "  . done"), 0) << r.log;
     EXPECT_EQ(r.log.find("memory budget"), std::string::npos) << r.log;
@@ -230,7 +232,7 @@ TEST_F(GameTest, EngineRequestsWaitForTheGamesGarbage) {
                "s = nil\n"
                "log(tostr(newchk('c', 0x1400000)))\n"
                "stop()\n");
-    const GameRun r = run(60, budget_env());
+    const GameRun r = run(budget_env());
     EXPECT_EQ(r.exit_status, 0) << r.log;
     EXPECT_GE(find_line(lines_of(r.log), "  . true"), 0) << r.log;
 }
@@ -244,7 +246,7 @@ TEST_F(GameTest, AnAddressSpaceLimitSetsTheDefaultBudget) {
     address_space_limit_kb = 1024L * 1024;
     write_main("for i = 1, 30 do newchk('c' .. i, 0x8000000) wipe(1) end\n"
                "stop()\n");
-    const GameRun r = run(120);
+    const GameRun r = run();
     EXPECT_EQ(r.exit_status, 1) << r.log;
     // 512 MiB of budget: the fourth chunk of 128 MiB finds too little left.
     bool refused = false;

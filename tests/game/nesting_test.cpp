@@ -47,7 +47,7 @@ TEST_P(EndlessNestingTest, EndsAsAnErrorOnASmallStack) {
     const EndlessNesting& c = GetParam();
     write_main(c.script);
     stack_limit_kb = 1024;
-    GameRun r = run(60);
+    GameRun r = run();
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1) << "a crashed game ends the runtime with status 1, not by a signal\n" << r.log;
     const std::string line = std::string("ERR ") + c.what + " nested too deeply.";
@@ -67,7 +67,7 @@ TEST_F(GameTest, EngineCallsNestUpToTwoHundredLevels) {
                "  zelto_step()\n"
                "end\n");
     stack_limit_kb = 1024;
-    GameRun r = run(60);
+    GameRun r = run();
     const auto lines = lines_of(r.log);
     // The first _update runs in the frame itself; 200 more nest inside it.
     EXPECT_GE(find_line(lines, "  . level 201"), 0) << r.log;

@@ -11,11 +11,6 @@
 
 namespace {
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A 2 x 1 RGBA picture: a surface, a palette or a font strip of one glyph.
 std::string small_png() {
     std::vector<unsigned char> png;
@@ -52,7 +47,7 @@ function _update()
   log('not reached')
 end
 )");
-    GameRun r = run(30);
+    GameRun r = run();
     EXPECT_FALSE(r.timed_out);
     const std::vector<std::string> lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(
@@ -115,7 +110,7 @@ TEST_F(GameTest, LoadersRefuseANameHoldingAZeroByte) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.call);
         write_disk_file("real.png", small_png());
-        write_disk_file("real.ttf", file_bytes(dejavu_sans));
+        write_disk_file("real.ttf", read_source(dejavu_sans));
         write_disk_file("real.wav", small_wav);
         write_disk_file("real.bnk", "1:1:1:0D");
         write_disk_file("real.shader", "void main() {}");

@@ -17,7 +17,7 @@ std::vector<std::string> pack_args(std::vector<std::string> head, const std::vec
 }
 
 // Bytes that zlib cannot shrink much, so the packed file grows past 1,000.
-std::string noise(size_t size) {
+std::string xorshift_noise(size_t size) {
     std::string bytes(size, '\0');
     uint32_t x = 2463534242u;
     for (char& c : bytes) {
@@ -90,7 +90,7 @@ TEST_F(GameTest, PackerPacksAWholeFolder) {
 TEST_F(GameTest, PackerSaysWhatItPacked) {
     pack_on_run = false;
     write_disk_file("src/main.lua", "log(1)\n");
-    write_disk_file("src/noise.bin", noise(3000));
+    write_disk_file("src/noise.bin", xorshift_noise(3000));
     write_disk_file("src/sprites/a.png", "A");
     write_disk_file("src/sprites/b.png", "B");
     struct Case {

@@ -8,12 +8,6 @@
 
 #include "game_harness.h"
 
-// A source file's bytes, or "" when it cannot be read.
-inline std::string read_source(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 class PlayShGame : public GameTest {
 protected:
     // Packs the folder as scripts/play.sh does: every file of it, with

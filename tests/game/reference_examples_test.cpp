@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path source_dir = ZELTO_SOURCE_DIR;
-
 // Each example under the heading of its global.
 std::vector<LuaBlock> reference_examples() {
     return lua_blocks(read_source(source_dir / "docs/reference.md"),
@@ -42,7 +40,7 @@ TEST_F(GameTest, EveryExampleOfTheReferenceRuns) {
     }
     script += "_init, _draw = nil, nil\nfunction _update() log('examples done') stop() end\n";
     write_main(script);
-    const GameRun r = run(60);
+    const GameRun r = run();
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     std::string last = "none";

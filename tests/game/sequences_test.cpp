@@ -220,9 +220,13 @@ TEST_F(GameTest, ClipboardRoundTripsWhereAClipboardExists) {
 }
 
 TEST_F(GameTest, LogIsFlushedLineByLineWhenTheProcessIsKilled) {
+    // Killed once the line is in the file: a log kept in a buffer would
+    // never show it, and the hang would run into the time limit.
     write_main("log('written before the hang') while true do end\n");
-    GameRun r = run(3);
-    EXPECT_TRUE(r.timed_out);
+    kill_when = [this] { return read_file("log.txt").find("  . written before the hang\n") != std::string::npos; };
+    GameRun r = run();
+    EXPECT_TRUE(r.killed);
+    EXPECT_FALSE(r.timed_out);
     EXPECT_GE(find_line(lines_of(r.log), "  . written before the hang"), 0) << r.log;
 }
 
@@ -247,7 +251,7 @@ TEST_F(GameTest, WithoutSdlTheProgramEndsAfterItsFirstFrame) {
     // An unknown video driver makes SDL's start fail; the game would never
     // stop by itself.
     write_main("function _update() log('frame') end\n");
-    GameRun r = run(20, {{"SDL_VIDEODRIVER", "no_such_driver"}});
+    GameRun r = run({{"SDL_VIDEODRIVER", "no_such_driver"}});
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 0);
     const auto lines = lines_of(r.log);
@@ -264,7 +268,7 @@ TEST_F(GameTest, WithoutSdlTheProgramEndsAfterItsFirstFrame) {
 
 TEST_F(GameTest, ResetFromInitStillEndsTheProgram) {
     write_main("function _init() reset() end\nfunction _update() log('update') end\n");
-    GameRun r = run(10);
+    GameRun r = run();
     ASSERT_FALSE(r.timed_out) << "the served reset must not swallow the quit the stop asked for";
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(find_line(lines_of(r.log), "  . update"), -1);

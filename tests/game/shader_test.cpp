@@ -193,7 +193,7 @@ function _update()
   elseif shot and frame == shot + 1 then
     srfshot('after', 2, 1, true)
     stop()
-  elseif t() > 20 then
+  elseif t() > 200 then
     log('no resize event: ' .. tostr(resized))
     stop()
   end

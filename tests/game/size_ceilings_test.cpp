@@ -45,7 +45,7 @@ class OversizedRequestTest : public GameTest, public ::testing::WithParamInterfa
 
 TEST_P(OversizedRequestTest, IsRefusedWithTheCallAndTheSize) {
     write_main(GetParam().script);
-    GameRun r = run(60);
+    GameRun r = run();
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_status, 1) << "a crashed game ends the runtime with status 1\n" << r.log;
     const auto lines = lines_of(r.log);

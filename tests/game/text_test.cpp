@@ -12,11 +12,6 @@ namespace {
 
 const char* const dejavu_sans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
-std::string file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // A strip of two glyphs, 2 and 3 pixels wide, over a connector row.
 std::string two_glyph_strip() {
     const std::string rows = ".#.###." "##..#.." ".......";
@@ -160,7 +155,7 @@ function _init()
   stop()
 end
 )lua");
-    GameRun r = run(30);
+    GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = lines_of(r.log);
     EXPECT_TRUE(lines_in_order(lines, {"  . Created new window 'w'.", "  . Deleted surface '__boot_sheet__'.",
@@ -175,7 +170,7 @@ end
 
 TEST_F(GameTest, NewfntFormsByArgumentCountAndType) {
     if (!std::filesystem::exists(dejavu_sans)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-    write_packed_file("fonts/dv.ttf", file_bytes(dejavu_sans));  // from the packed project only
+    write_packed_file("fonts/dv.ttf", read_source(dejavu_sans));  // from the packed project only
     write_disk_file("strip.png", two_glyph_strip());            // from the disk only
     write_main(R"lua(
 log('v path ttf ' .. newfnt('fonts/dv.ttf', 12))

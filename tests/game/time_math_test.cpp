@@ -61,7 +61,7 @@ function _update()
   end
 end
 )lua");
-    GameRun r = run(300);
+    GameRun r = run();
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = lines_of(r.log);
     const struct {
@@ -187,7 +187,7 @@ log("gnowyear=" .. now[6])
 log("raw=" .. rawtime())
 )lua");
     const std::time_t before = std::time(nullptr);
-    GameRun r = run(20, {{"TZ", "XYZ-5:30"}});
+    GameRun r = run({{"TZ", "XYZ-5:30"}});
     ASSERT_EQ(r.exit_status, 0) << r.log;
     const auto lines = lines_of(r.log);
     EXPECT_EQ(value_of(lines, "g0"), "7:0 0 0 1 1 1970 4");
@@ -277,7 +277,7 @@ log("cfg_write=" .. returns(function() return config("key", "value") end))
         const char* want;
     } cases[] = {{"de_AT.UTF-8", "de AT"}, {"fr", "fr nil"}, {"", "nil nil"}};
     for (const Case& c : cases) {
-        GameRun r = run(20, {{"LANG", c.lang}, {"LANGUAGE", ""}, {"LC_ALL", ""}});
+        GameRun r = run({{"LANG", c.lang}, {"LANGUAGE", ""}, {"LC_ALL", ""}});
         ASSERT_EQ(r.exit_status, 0) << r.log;
         const auto lines = lines_of(r.log);
         EXPECT_EQ(value_of(lines, "lang"), c.want) << "LANG=" << c.lang;
@@ -301,68 +301,140 @@ log("cfg_write=" .. returns(function() return config("key", "value") end))
     }
 }
 
-// The URL reaches the opener as one unchanged argument: no shell ever sees
-// it. A stand-in "xdg-open" records what it was given.
-TEST_F(GameTest, UrlIsOneArgumentToTheOpener) {
-    // Like xdg-open running a browser in the foreground, it lingers.
-    write_file("bin/xdg-open", "#!/bin/sh\nprintf '%s:%s\\n' \"$#\" \"$1\" >> opened.txt\nsleep 2\n");
-    std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
-    const std::string tricky = "https://example.com/a b?q=1&r=$(touch pwned);x='y'\\\"|`touch pwned2` --help";
-    write_main("local t0 = t()\nurl(\"" + tricky + "\")\nurl(\"\")\nlog(format(\"took=%.3f\", t() - t0))\n");
-    const char* path = std::getenv("PATH");
-    GameRun r = run(20, {{"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
-    ASSERT_EQ(r.exit_status, 0) << r.log;
-    const std::string took = value_of(lines_of(r.log), "took");
-    ASSERT_FALSE(took.starts_with("<")) << r.log;
-    EXPECT_LT(std::atof(took.c_str()), 0.5) << "the game must not wait for the opener";
+// The opener tests' game finds a stand-in "xdg-open" first on its PATH: it
+// records "start <argument count>:<first argument>" in "opened.txt" as it
+// starts, lingers until a "release" file exists (or the test's folder is
+// gone), like xdg-open running a browser in the foreground, and records
+// "end ..." likewise as its last act. Each line falls inside the time the
+// game counts that opener as running: written after its start and before the
+// exit the game reaps.
+namespace {
 
-    // The stand-in records each call once it has started.
-    std::vector<std::string> got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline && got.size() < 2) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        got = lines_of(read_file("opened.txt"));
+class OpenerGame : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        write_disk_file("bin/xdg-open",
+                        "#!/bin/sh\nprintf 'start %s:%s\\n' \"$#\" \"$1\" >> opened.txt\n"
+                        "n=0\nwhile [ ! -e release ] && [ -e \"$0\" ] && [ $n -lt 6000 ]; do sleep 0.05; n=$((n + 1)); done\n"
+                        "printf 'end %s:%s\\n' \"$#\" \"$1\" >> opened.txt\n");
+        std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
     }
+    // The openers let go end before their folder is removed.
+    void TearDown() override {
+        write_disk_file("release", "");
+        opened_once([](const std::vector<std::string>& lines) {
+            return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("start"); }) ==
+                   std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("end"); });
+        });
+        GameTest::TearDown();
+    }
+
+    GameRun run_with_opener() {
+        const char* path = std::getenv("PATH");
+        return run({{"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    }
+
+    // The recorded lines, once `enough` holds for them (or the wait ran
+    // into the hang limit).
+    std::vector<std::string> opened_once(const std::function<bool(const std::vector<std::string>&)>& enough) {
+        std::vector<std::string> lines;
+        wait_until([&] {
+            lines = lines_of(read_file("opened.txt"));
+            return enough(lines);
+        });
+        return lines;
+    }
+};
+
+}  // namespace
+
+// The URL reaches the opener as one unchanged argument: no shell ever sees
+// it. The game goes on while the openers linger: were it to wait for one, it
+// would never end.
+TEST_F(OpenerGame, UrlIsOneArgumentToTheOpener) {
+    const std::string tricky = "https://example.com/a b?q=1&r=$(touch pwned);x='y'\\\"|`touch pwned2` --help";
+    write_main("url(\"" + tricky + "\")\nurl(\"\")\nlog('both asked')\n");
+    GameRun r = run_with_opener();
+    ASSERT_FALSE(r.timed_out) << "the game waited for the opener";
+    ASSERT_EQ(r.exit_status, 0) << r.log;
+    EXPECT_GE(find_line(lines_of(r.log), "  . both asked"), 0) << r.log;
+
+    std::vector<std::string> got = opened_once([](const std::vector<std::string>& lines) { return lines.size() >= 2; });
     std::sort(got.begin(), got.end());
     const std::string sent = "https://example.com/a b?q=1&r=$(touch pwned);x='y'\"|`touch pwned2` --help";
-    EXPECT_EQ(got, (std::vector<std::string>{"1:", "1:" + sent}));
+    EXPECT_EQ(got, (std::vector<std::string>{"start 1:", "start 1:" + sent}));
     EXPECT_FALSE(file_exists("pwned"));
     EXPECT_FALSE(file_exists("pwned2"));
 }
 
-// A game asking for hundreds of openers in a frame gets a few running at
-// once and a warning for each call refused; once they end, openers start
-// again. The stand-in "xdg-open" records its argument and lingers until the
-// game lets it go.
-TEST_F(GameTest, OpenersRunAFewAtATime) {
-    write_file("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> opened.txt\n"
-                               "n=0; while [ ! -e release ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done\n");
-    std::filesystem::permissions(dir / "bin/xdg-open", std::filesystem::perms::owner_all);
+// A game asking for hundreds of openers in a frame gets four running at
+// once and a warning for each call refused; once one has ended, openers
+// start again. The game lets its openers go after its first 300 calls, then
+// asks for "late" every frame until it has started.
+TEST_F(OpenerGame, OpenersRunAFewAtATime) {
     write_disk_file("shown/f.txt", "f");
     write_main(R"(
 for i = 1, 150 do url('u' .. i) end
 for i = 1, 150 do folder('shown') end
+log('first calls made')
 file('release', 'go')
+local late_calls = 0
 function _update()
-  -- Each call stays refused until a lingering opener has ended.
-  if not find(file('opened.txt') or '', 'late') then url('late') else stop() end
+  if find(file('opened.txt') or '', 'late') then
+    log('late calls=' .. late_calls)
+    stop()
+  else
+    late_calls = late_calls + 1
+    url('late')
+  end
 end
 )");
-    const char* path = std::getenv("PATH");
-    GameRun r = run(40, {{"PATH", (dir / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}});
+    GameRun r = run_with_opener();
     ASSERT_FALSE(r.timed_out) << r.log;
-    EXPECT_EQ(r.exit_status, 0) << r.log;
-    int refused = 0;
-    for (const std::string& line : lines_of(r.log))
-        refused += line == " !! Could not start 'xdg-open': four openers are still running.";
-    // Four of the first 300 calls start; the late ones may be refused any number of times.
-    EXPECT_GE(refused, 296) << r.log;
-    std::vector<std::string> opened = lines_of(read_file("opened.txt"));
-    ASSERT_GE(opened.size(), 5u) << read_file("opened.txt");
-    // The four start together: their lines come in any order.
-    std::vector<std::string> first(opened.begin(), opened.begin() + 4);
+    ASSERT_EQ(r.exit_status, 0) << r.log;
+
+    // Every refused call is warned: the refusals of each phase, counted from
+    // the log, and the starts, counted from the openers' lines, add up to
+    // the calls.
+    const std::string busy = " !! Could not start 'xdg-open': four openers are still running.";
+    const std::vector<std::string> log = lines_of(r.log);
+    const int made = find_line(log, "  . first calls made");
+    ASSERT_GE(made, 0) << r.log;
+    int first_refused = 0, late_refused = 0, late_calls = -1;
+    for (int i = 0; i < int(log.size()); ++i) {
+        if (log[i] == busy) ++(i < made ? first_refused : late_refused);
+        if (log[i].starts_with("  . late calls=")) late_calls = std::atoi(log[i].c_str() + 15);
+    }
+    ASSERT_GT(late_calls, 0) << r.log;
+    EXPECT_EQ(first_refused, 296) << r.log;
+    const int late_started = late_calls - late_refused;
+    EXPECT_GE(late_started, 1) << r.log;
+
+    // The openers the game started write their lines in their own time:
+    // the test waits for all of them.
+    const std::vector<std::string> opened = opened_once([&](const std::vector<std::string>& lines) {
+        return std::count(lines.begin(), lines.end(), "end 1:late") >= late_started &&
+               std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("end 1:u"); }) >= 4;
+    });
+    std::vector<std::string> first, ends;
+    int running = 0, most_running = 0, late_starts = 0, ends_before_late = -1;
+    for (const std::string& line : opened) {
+        if (line.starts_with("start ")) {
+            most_running = std::max(most_running, ++running);
+            if (line == "start 1:late") {
+                if (late_starts++ == 0) ends_before_late = int(ends.size());
+            } else {
+                first.push_back(line.substr(6));
+            }
+        } else {
+            --running;
+            ends.push_back(line);
+        }
+    }
     std::sort(first.begin(), first.end());
-    EXPECT_EQ(first, (std::vector<std::string>{"u1", "u2", "u3", "u4"}));
-    EXPECT_EQ(opened.back(), "late");
-    EXPECT_LE(opened.size(), 8u) << "no more than four run at once";
+    EXPECT_EQ(first, (std::vector<std::string>{"1:u1", "1:u2", "1:u3", "1:u4"})) << "the first four calls start";
+    EXPECT_EQ(late_starts, late_started) << read_file("opened.txt");
+    EXPECT_GT(ends_before_late, 0) << "\"late\" starts once an opener has ended:\n" << read_file("opened.txt");
+    EXPECT_LE(most_running, 4) << read_file("opened.txt");
 }

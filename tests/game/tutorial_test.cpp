@@ -14,7 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path source_dir = ZELTO_SOURCE_DIR;
 const fs::path tutorial_dir = source_dir / "examples/tutorial";
 const char* const dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
@@ -66,7 +65,7 @@ TEST_P(TutorialBlockRuns, AsMyGameMainAndEndsByItself) {
     for (const char* name : {"sheet.png", "jump.wav"}) fs::copy_file(tutorial_dir / name, my_game / name);
     std::ofstream(my_game / "main.lua", std::ios::binary) << GetParam().code;
     pack_as_play_sh(my_game);
-    const GameRun r = run(60);
+    const GameRun r = run();
     fs::remove_all(typed);
     EXPECT_FALSE(r.timed_out) << "did not end by itself";
     EXPECT_EQ(r.exit_status, 0) << r.log;
@@ -164,7 +163,7 @@ TEST_F(PlayShGame, TheDevelopmentLoopKeepsTheTutorialsBestScore) {
             if (!best.empty() && std::atoi(best.c_str()) < std::atoi(lowest.c_str())) lowest = best;
             return false;
         };
-        const GameRun r = run(60);
+        const GameRun r = run();
         // The game's folder is its current folder: the crash log lands
         // there, where play.sh looks for it.
         const bool crash_logged = fs::exists(game / "crash_log_000.txt");

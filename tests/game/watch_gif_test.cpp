@@ -10,10 +10,6 @@ namespace {
 
 using WatchGifGame = GameTest;
 
-int count_of(const std::vector<std::string>& lines, const std::string& line) {
-    return int(std::count(lines.begin(), lines.end(), line));
-}
-
 // The game changes its files itself, a little after they were first seen,
 // so that their modification times differ.
 TEST_F(WatchGifGame, PatternsCallBackOnceForEachChangeUntilUnwatched) {

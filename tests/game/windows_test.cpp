@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -81,12 +80,6 @@ protected:
 
 };
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += "[" + line + "]";
-    return text;
-}
-
 TEST_F(WindowGame, NewwinMakesASelectedScreenTarget) {
     write_main(
         "function _init()\n"
@@ -97,7 +90,7 @@ TEST_F(WindowGame, NewwinMakesASelectedScreenTarget) {
         "  log('memory ' .. s .. ' in ' .. c)\n"
         "  stop()\n"
         "end\n");
-    GameRun r = run(20, save_frames);
+    GameRun r = run(save_frames);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_TRUE(lines_in_order(lines_of(r.log),
                                {"  . Correctly requested 'main_screen_srf' 0x3840 bytes at 0x0A15 in chunk '_zelto_'.",
@@ -138,7 +131,7 @@ TEST_F(WindowGame, WindowAndScreenModesGiveTheirSizes) {
     }
     code += "  stop()\nend\n";
     write_main(code);
-    GameRun r = run(30, save_frames);
+    GameRun r = run(save_frames);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(problem_lines(r), std::vector<std::string>{}) << "an unknown window mode is \"fixed\" without a message";
     const std::vector<std::string> lines = lines_of(r.log);
@@ -271,7 +264,7 @@ TEST_F(WindowGame, PresentedPixelsGoThroughTheMapAndThePaletteWithBarsAround) {
         "  pal(2, 3, true)\n"
         "  stop()\n"
         "end\n");
-    GameRun r = run(20, save_frames);
+    GameRun r = run(save_frames);
     EXPECT_EQ(r.exit_status, 0);
     EXPECT_EQ(problem_lines(r), std::vector<std::string>{});
     const Frame frame = last_frame(1);
@@ -307,7 +300,7 @@ TEST_F(WindowGame, FlipPresentsInTheMiddleOfAFrame) {
         "  cls(2) flip()\n"
         "  stop()\n"
         "end\n");
-    GameRun r = run(20, save_frames);
+    GameRun r = run(save_frames);
     EXPECT_EQ(r.exit_status, 0);
     // The boot splash presents its own frames first.
     const std::vector<fs::path> frames = frames_of(1);
@@ -346,13 +339,11 @@ TEST_F(WindowGame, QuitEventEndsTheProgram) {
     const fs::path log_path = dir / "log.txt";
     std::atomic<bool> sent{false};
     std::thread quitter([&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (std::chrono::steady_clock::now() < deadline) {
+        wait_until([&] {
             std::ifstream in(log_path);
-            std::string text((std::istreambuf_iterator<char>(in)), {});
-            if (text.find("  . ready\n") != std::string::npos) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            const std::string text((std::istreambuf_iterator<char>(in)), {});
+            return text.find("  . ready\n") != std::string::npos;
+        });
         // Our own child: the process whose executable is this game's copy.
         for (const auto& entry : fs::directory_iterator("/proc")) {
             std::error_code ec;
@@ -362,7 +353,7 @@ TEST_F(WindowGame, QuitEventEndsTheProgram) {
             sent = true;
         }
     });
-    GameRun r = run(20);
+    GameRun r = run();
     quitter.join();
     ASSERT_TRUE(sent) << "the game never got ready";
     EXPECT_FALSE(r.timed_out);

@@ -15,7 +15,7 @@
 #include "click_train.h"
 #include "platform/audio_resample.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -39,7 +39,7 @@ protected:
     SampleBuffer held;
 };
 
-const int16_t* samples_of(const SampleBuffer& buffer) { return reinterpret_cast<const int16_t*>(buffer.bytes); }
+const int16_t* buffer_samples(const SampleBuffer& buffer) { return reinterpret_cast<const int16_t*>(buffer.bytes); }
 
 // The samples of a 16-bit WAV file that sox wrote: its data chunk, which
 // sox puts after a header of known chunks.
@@ -94,7 +94,7 @@ TEST_F(SoundConversion, MultichannelFilesOverAMebibyteConvertWhole) {
         // Still 440 Hz throughout, and no step anywhere larger than the
         // sine's own steepest (a sixth of its peak a frame at 440 Hz, and
         // the rounding of 8 bits).
-        const int16_t* s = samples_of(held);
+        const int16_t* s = buffer_samples(held);
         int peak = 0, crossings = 0, steepest = 0;
         for (size_t i = 1; i < frames; ++i) {
             peak = std::max(peak, std::abs(int(s[2 * i])));
@@ -131,7 +131,7 @@ TEST_F(SoundConversion, ClicksLandOnTheirPlacesAtEveryRate) {
         ASSERT_NE(held.bytes, nullptr);
         for (size_t i = 0; i < sources.size(); ++i) {
             const double wanted = sources[i] * 48000 / c.rate;
-            const double place = click_train::centroid(samples_of(held), held.size / 4, 2, size_t(std::lround(wanted)), 72);
+            const double place = click_train::centroid(buffer_samples(held), held.size / 4, 2, size_t(std::lround(wanted)), 72);
             EXPECT_NEAR(place, wanted, 0.15) << "click " << i << " of " << sources.size();
         }
         release_samples(held);
@@ -162,7 +162,7 @@ TEST_F(SoundConversion, ResampledTonesMatchAnIndependentResampler) {
         ASSERT_NE(held.bytes, nullptr);
         const size_t frames = held.size / 4;
         ASSERT_NEAR(double(expected.size() / 2), double(frames), 1);
-        const int16_t* s = samples_of(held);
+        const int16_t* s = buffer_samples(held);
         int worst = 0;
         size_t worst_at = 0;
         for (size_t i = 480; i + 480 < std::min(frames, expected.size() / 2); ++i)
@@ -262,3 +262,5 @@ TEST(StereoResampling, TheBandEndsBelowTheLowerNyquistFrequency) {
         }
     }
 }
+
+}  // namespace audio_test

@@ -14,7 +14,7 @@
 #include "audio_fixture.h"
 #include "fuzz.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -452,3 +452,5 @@ TEST_F(SoundLoading, DecodersSurviveMutatedFiles) {
         EXPECT_GT(decoded, 0) << "no mutation decoded at all for format " << int(format);
     }
 }
+
+}  // namespace audio_test

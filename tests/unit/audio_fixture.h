@@ -20,6 +20,7 @@
 #include "files/packed_project_format.h"
 #include "files/watch.h"
 #include "log_capture.h"
+#include "process_state.h"
 
 namespace audio_test {
 
@@ -76,14 +77,9 @@ inline Sound sound_over(std::vector<int16_t>& samples, uint8_t volume = full_vol
     return sound;
 }
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public ProcessStateTest {
 protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("zelto-audio-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
         for (Channel& channel : mixer().channels) channel = Channel{};
         mixer().sfx_volume = mixer().music_volume = full_volume;
         clock_now = 0;
@@ -101,7 +97,6 @@ protected:
         });
         unload_packed_data();
         set_mixer_clock(nullptr);
-        std::filesystem::remove_all(dir);
     }
 
     // Loads a packed project holding these records (and a main script).
@@ -146,7 +141,8 @@ protected:
         return result;
     }
 
-    std::filesystem::path dir;
+    CurrentTestFolder folder;
+    const std::filesystem::path& dir = folder.path();
 };
 
 // The log lines without the packed project's "Loading <name>" lines.

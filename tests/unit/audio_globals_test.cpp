@@ -8,7 +8,7 @@
 #include "files/paths.h"
 #include "lua/host.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -20,20 +20,14 @@ protected:
         L = lua_host_state();
         ASSERT_NE(L, nullptr);
         // A sound loaded by a path alone is named by its path from the
-        // current folder, which other tests of the process may have moved.
-        previous_dir = current_dir_to_restore();
-        set_current_dir(dir.string());
+        // current folder: the fixture's folder is the current one.
         four = write("four.wav", wav_16(2, 48000, {100, 100, 101, 101, 102, 102, 103, 103}));
         ten = write("ten.wav", wav_16(2, 48000, std::vector<int16_t>(20, 500)));
         run("FOUR, TEN = '" + four + "', '" + ten + "'\n"
             "newsfx('four', FOUR) newmus('ten', TEN) newmus('ten2', TEN)");
     }
     void TearDown() override {
-        logged([] {
-            stop_program(false);
-            close_lua_state();
-        });
-        set_current_dir(previous_dir);
+        logged([] { end_test_run(); });
         AudioTest::TearDown();
     }
 
@@ -60,7 +54,6 @@ protected:
 
     lua_State* L = nullptr;
     std::string four, ten;
-    std::string previous_dir;
 };
 
 bool lines_contain(const std::vector<std::string>& lines, const std::string& text) {
@@ -196,3 +189,5 @@ TEST_F(AudioGlobals, DeletingAndLockingWithoutAnOutput) {
     EXPECT_EQ(find_sfx("four"), nullptr);
     EXPECT_EQ(eval("sfx('four')"), "255");
 }
+
+}  // namespace audio_test

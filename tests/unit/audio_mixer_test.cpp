@@ -9,7 +9,7 @@
 #include "audio/mixer.h"
 #include "audio_fixture.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -365,3 +365,5 @@ TEST_F(Mixer, UpdateChannelsAppliesTheEndRulesToPositionsPastTheEnd) {
     EXPECT_EQ(channel(5).next_position, 0u);
     EXPECT_TRUE(channel(5).music);
 }
+
+}  // namespace audio_test

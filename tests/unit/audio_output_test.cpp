@@ -15,7 +15,7 @@
 #include "lua/bind.h"
 #include "lua/host.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -198,3 +198,5 @@ TEST_F(AudioOutput, MainThreadChangesWhileTheDeviceMixes) {
     EXPECT_GE(mixes_seen, 1) << "the device never mixed while the changes went on";
     EXPECT_TRUE(device_pulls());
 }
+
+}  // namespace audio_test

@@ -12,7 +12,7 @@
 #include "core/time.h"
 #include "audio_fixture.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -388,3 +388,5 @@ TEST_F(Playback, StoppingChannels) {
     EXPECT_FALSE(channel(1).music);
     EXPECT_NE(find_sfx("six"), nullptr);  // sounds stay loaded
 }
+
+}  // namespace audio_test

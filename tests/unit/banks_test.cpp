@@ -14,22 +14,14 @@
 
 #include "core/allocation.h"
 #include "core/memory_chunks.h"
+#include "chunk_regions.h"
 #include "files/banks.h"
 #include "graphics/draw_state.h"
 #include "fuzz.h"
 #include "log_capture.h"
+#include "process_state.h"
 
 namespace {
-
-std::string regions_text() {
-    std::vector<std::string> names;
-    std::vector<uint32_t> offsets, sizes;
-    list_regions(names, offsets, sizes);
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += names[i] + "@" + std::to_string(offsets[i]) + "+" + std::to_string(sizes[i]) + " ";
-    return text;
-}
 
 // The bytes of a bank's region, as hex.
 std::string bank_bytes(const Bank& bank) {
@@ -45,7 +37,7 @@ std::string bank_bytes(const Bank& bank) {
 
 // A draw state and a 16-byte chunk of the test's own, filled with 0xEE so
 // that zeroing shows; banks and regions are removed afterwards.
-class BankTest : public ::testing::Test {
+class BankTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         if (!current_state()) new_state();

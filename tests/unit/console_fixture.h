@@ -45,11 +45,6 @@ protected:
         set_default_psyms();
         console_focus_for_tests = true;
         set_console_focus_query([](const Window*) { return console_focus_for_tests; });
-        dir = std::filesystem::temp_directory_path() /
-              ("zelto_console_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
     }
 
     void TearDown() override {
@@ -67,7 +62,6 @@ protected:
         console_last_light = 1;
         console_last_dark = 0;
         set_console_focus_query(nullptr);
-        std::filesystem::remove_all(dir);
         InputTest::TearDown();
     }
 
@@ -170,5 +164,6 @@ protected:
         frame();
     }
 
-    std::filesystem::path dir;
+    CurrentTestFolder folder;
+    const std::filesystem::path& dir = folder.path();
 };

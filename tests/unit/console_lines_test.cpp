@@ -10,6 +10,7 @@
 #include "tools/console.h"
 #include "tools/console_keys.h"
 #include "tools/console_window.h"
+#include "process_state.h"
 
 namespace {
 
@@ -130,20 +131,13 @@ TEST(ConsoleText, InvalidUtf8BecomesReplacementCharactersAndTheRestStays) {
     for (const auto& c : cases) EXPECT_EQ(to_utf16_replacing(c.in), c.out) << c.in;
 }
 
-class ConsoleLineTest : public ::testing::Test {
+class ConsoleLineTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         logged([] { create_lua_state(); });
         ASSERT_EQ(run_lua_string("function rec(...) local a = {...}; got = concat(a, '|'); n = #a end\n"
                                  "function lib_call(name) lib = name end"),
                   0);
-    }
-    void TearDown() override {
-        logged([] {
-            stop_program(false);
-            close_lua_state();
-            forget_run_state();
-        });
     }
 
     std::vector<std::string> run_line(const std::u16string& line) {

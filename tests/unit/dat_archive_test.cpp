@@ -12,6 +12,7 @@
 
 #include "files/dat_archive.h"
 #include "fuzz.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,7 @@ std::map<std::string, std::string> read_records(const std::string& bytes) {
     return records;
 }
 
-class DatArchive : public ::testing::Test {
+class DatArchive : public ProcessStateTest {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /

@@ -26,10 +26,7 @@ protected:
 
     void TearDown() override {
         logged([] {
-            stop_program(false);
-            close_lua_state();
-            forget_run_state();
-            input_reset();
+            end_test_game();
             watch_reset();
         });
         DisplayTest::TearDown();

@@ -17,26 +17,17 @@
 #include "current_test_folder.h"
 #include "files/paths.h"
 #include "lua/host.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
-class ExportFolderTest : public ::testing::Test {
+class ExportFolderTest : public ProcessStateTest {
 protected:
     void SetUp() override {
-        previous_dir = current_dir_to_restore();
-        dir = fs::temp_directory_path() / ("zelto_export_tools_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        set_current_dir(dir.string());
         // An error stops a running game as crashed, which writes a crash log
         // into the current folder: no game an earlier test left running may
         // add files to the folders these tests compare.
         forget_run_state();
-    }
-    void TearDown() override {
-        set_current_dir(previous_dir);
-        fs::remove_all(dir);
     }
 
     // Paths are under the test's folder.
@@ -54,8 +45,8 @@ protected:
     bool exists(const std::string& name) const { return fs::exists(dir / name); }
     std::string path(const std::string& name) const { return (dir / name).string(); }
 
-    std::string previous_dir;
-    fs::path dir;
+    CurrentTestFolder folder;
+    const fs::path& dir = folder.path();
 };
 
 // True when `expected` appear in `lines` in this order, others between them.

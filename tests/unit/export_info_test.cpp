@@ -12,6 +12,7 @@
 #include "files/export_info.h"
 #include "files/packed_project.h"
 #include "files/paths.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
@@ -19,20 +20,10 @@ namespace {
 
 // The project "game" (main script "game.lua") in a folder of its own, which
 // is the current folder while the test runs.
-class ExportInfo : public ::testing::Test {
+class ExportInfo : public ProcessStateTest {
 protected:
     void SetUp() override {
-        previous_dir = current_dir_to_restore();
-        dir = fs::temp_directory_path() / ("zelto_export_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        set_current_dir(dir.string());
         set_project("game.lua");
-    }
-    void TearDown() override {
-        set_current_dir(previous_dir);
-        fs::remove_all(dir);
     }
 
     void write(const std::string& content) { std::ofstream(dir / "game_export_info", std::ios::binary) << content; }
@@ -50,8 +41,8 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
-    std::string previous_dir;
-    fs::path dir;
+    CurrentTestFolder folder;
+    const fs::path& dir = folder.path();
 };
 
 std::string title() {

@@ -62,7 +62,7 @@ TEST(InfoPlist, MarkupInThePackageNameIsEscaped) {
 
 // ---- icns -------------------------------------------------------------------
 
-uint32_t be32(const std::string& b, size_t at) {
+uint32_t icns_be32(const std::string& b, size_t at) {
     return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
            uint8_t(b[at + 3]);
 }
@@ -82,10 +82,10 @@ DecodedIcns failed(const char* why) {
 
 DecodedIcns decode_icns(const std::string& file) {
     DecodedIcns d;
-    if (file.size() < 20 || file.substr(0, 4) != "icns" || be32(file, 4) != file.size() || file.substr(8, 4) != "it32")
+    if (file.size() < 20 || file.substr(0, 4) != "icns" || icns_be32(file, 4) != file.size() || file.substr(8, 4) != "it32")
         return failed("bad header");
-    const size_t it32_end = 8 + be32(file, 12);
-    if (be32(file, 16) != 0) return failed("it32 does not start with four zero bytes");
+    const size_t it32_end = 8 + icns_be32(file, 12);
+    if (icns_be32(file, 16) != 0) return failed("it32 does not start with four zero bytes");
     size_t at = 20;
     for (int c = 0; c < 3; ++c) {
         std::string samples;
@@ -105,7 +105,7 @@ DecodedIcns decode_icns(const std::string& file) {
         d.channels.push_back(samples);
     }
     if (at != it32_end) return failed("it32 length disagrees with its packets");
-    if (file.substr(at, 4) != "t8mk" || be32(file, at + 4) != 16392 || file.size() != at + 16392)
+    if (file.substr(at, 4) != "t8mk" || icns_be32(file, at + 4) != 16392 || file.size() != at + 16392)
         return failed("bad t8mk element");
     d.mask = file.substr(at + 8);
     return d;

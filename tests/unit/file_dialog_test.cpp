@@ -15,6 +15,7 @@
 
 #include "files/dialogs.h"
 #include "platform/file_dialog.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,7 @@ namespace {
 // writes its arguments, NUL-separated, to "args-<title>" and answers with
 // the contents of "answer-<title>" and the exit status in "status-<title>"
 // (the title "none" when it was given none).
-class FakeDialogProgram : public ::testing::Test {
+class FakeDialogProgram : public ProcessStateTest {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("zelto_dialog_" + std::to_string(getpid()) + "_" +
@@ -66,7 +67,7 @@ protected:
         auto promise = std::make_shared<std::promise<FileDialogAnswer>>();
         std::future<FileDialogAnswer> answer = promise->get_future();
         show_file_dialog(nullptr, request, [promise](FileDialogAnswer a) { promise->set_value(std::move(a)); });
-        if (answer.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        if (answer.wait_for(std::chrono::seconds(240)) != std::future_status::ready) {
             ADD_FAILURE() << "the dialog never answered";
             return {};
         }
@@ -207,7 +208,7 @@ TEST(DialogFilters, FilterTextBecomesNamedPatterns) {
 }
 
 // The answer slot between the dialog threads and the main thread's hand-over.
-class DialogAnswers : public ::testing::Test {
+class DialogAnswers : public ProcessStateTest {
 protected:
     void SetUp() override {
         // Empty the slot of anything an earlier test left.

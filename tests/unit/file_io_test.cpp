@@ -10,16 +10,18 @@
 #include <fstream>
 #include <sstream>
 
+#include "big_endian.h"
 #include "files/file_io.h"
 #include "files/paths.h"
 #include "files/zlib_stream.h"
 #include "fuzz.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class FileIo : public ::testing::Test {
+class FileIo : public ProcessStateTest {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() / ("zelto-fileio-" + std::to_string(getpid()) + "-" +
@@ -46,8 +48,6 @@ std::string zlib_of(const std::string& text) {
     EXPECT_EQ(compress_into(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 6, out, 0, 0), Z_OK);
     return out;
 }
-
-std::string be32(uint32_t n) { return {char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; }
 
 // Runs `body` with standard output captured and returns what it printed.
 template <typename Body>

@@ -15,8 +15,9 @@
 #include "graphics/draw_state.h"
 #include "graphics/pixels.h"
 #include "graphics/surfaces.h"
+#include "process_state.h"
 
-class GraphicsTest : public ::testing::Test {
+class GraphicsTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         if (!current_state()) new_state();

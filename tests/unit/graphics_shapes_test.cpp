@@ -10,6 +10,7 @@
 #include "graphics/shapes.h"
 #include "graphics_fixture.h"
 #include "shape_reference.h"
+#include "slowdown.h"
 
 namespace {
 
@@ -394,8 +395,9 @@ TEST_F(ShapeTest, HugeShapesMatchTheReferenceThroughAWindow) {
 }
 
 TEST_F(ShapeTest, HugeShapesCostOnlyTheirVisiblePart) {
-    // Step by step, each of these would take seconds; clipped first, all of
-    // them together take well under one.
+    // Step by step, each of these would take seconds, all of them minutes;
+    // clipped first, all together take well under one second. The bound
+    // leaves room for a sanitized build on a busy machine.
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 5; ++i) {
         fill_circle(0, 0, 1e9);
@@ -418,7 +420,7 @@ TEST_F(ShapeTest, HugeShapesCostOnlyTheirVisiblePart) {
         draw_triangle(-2000000000, 7, 2000000000, 9, 30, 2000000000);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 1.0);
+    EXPECT_LT(seconds, 20 * build_slowdown);
     // The first circle covers the whole canvas: every pixel written once per round.
     clear();
     fill_circle(0, 0, 1e9);

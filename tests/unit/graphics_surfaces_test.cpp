@@ -1,5 +1,6 @@
 // Surfaces: records and their regions, data strings, replacement, deletion
 // and the draw target.
+#include "chunk_regions.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -7,16 +8,6 @@ namespace {
 std::string pixels_text(const Surface* s) {
     std::string text;
     for (int i = 0; i < s->width * s->height; ++i) text += std::to_string(surface_pixels(s)[i]) + " ";
-    return text;
-}
-
-std::string regions_text() {
-    std::vector<std::string> names;
-    std::vector<uint32_t> offsets, sizes;
-    list_regions(names, offsets, sizes);
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += names[i] + "@" + std::to_string(offsets[i]) + "+" + std::to_string(sizes[i]) + " ";
     return text;
 }
 

@@ -69,10 +69,7 @@ protected:
         logged([&] {
             for (const auto& pad : pads) unplug(*pad);
             remove_all_controllers();
-            stop_program(false);
-            close_lua_state();
-            forget_run_state();
-            input_reset();
+            end_test_game();
             player_map().clear();
         });
         DisplayTest::TearDown();

@@ -13,20 +13,16 @@
 #include "log_capture.h"
 #include "lua/host.h"
 #include "online/workshop_lua.h"
+#include "process_state.h"
 
 namespace {
 
-class LuaHostTest : public ::testing::Test {
+class LuaHostTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         create_lua_state();
         L = lua_host_state();
         ASSERT_NE(L, nullptr);
-    }
-    void TearDown() override {
-        stop_program(false);
-        close_lua_state();
-        forget_run_state();
     }
 
     void run(const std::string& code) { ASSERT_EQ(run_lua_string(code), 0) << code; }

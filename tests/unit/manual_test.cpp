@@ -10,6 +10,7 @@
 #include "log_capture.h"
 #include "manual_check.h"
 #include "tools/manual.h"
+#include "process_state.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ const std::string small_manual =
 
 const std::string& welcome = manual_welcome;
 
-class ManualTest : public ::testing::Test {
+class ManualTest : public ProcessStateTest {
 protected:
     void SetUp() override { load(small_manual); }
     void TearDown() override { load(""); }

@@ -28,6 +28,7 @@
 #include "platform/audio_samples.h"
 #include "platform/read_file.h"
 #include "platform/write_file.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +46,7 @@ auto quietly(Call call) {
 }
 
 // Sets a budget for the test and puts the process's back afterwards.
-class BudgetTest : public ::testing::Test {
+class BudgetTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         saved = memory_budget();

@@ -13,8 +13,10 @@
 
 #include "core/memory_chunks.h"
 #include "core/memory_chunks_lua.h"
+#include "chunk_regions.h"
 #include "graphics/draw_state.h"
 #include "log_capture.h"
+#include "process_state.h"
 
 namespace {
 
@@ -23,7 +25,7 @@ std::string test_name() { return ::testing::UnitTest::GetInstance()->current_tes
 // Gives every test a draw state and a chunk of its own, selected. The
 // registry lives for the whole process, so the chunk is emptied and deleted
 // afterwards; "home" stays selected between tests.
-class ChunkTest : public ::testing::Test {
+class ChunkTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         if (!current_state()) new_state();
@@ -47,16 +49,6 @@ protected:
 
     std::string name;
 };
-
-std::string regions_text() {
-    std::vector<std::string> names;
-    std::vector<uint32_t> offsets, sizes;
-    list_regions(names, offsets, sizes);
-    std::string text;
-    for (size_t i = 0; i < names.size(); ++i)
-        text += names[i] + "@" + std::to_string(offsets[i]) + "+" + std::to_string(sizes[i]) + " ";
-    return text;
-}
 
 // A bare Lua state with the chunk globals, for checking what a game's call
 // does to the bytes.

@@ -14,8 +14,9 @@
 #include "online/discord.h"
 #include "online/steam.h"
 #include "online/workshop.h"
+#include "process_state.h"
 
-class OnlineTest : public ::testing::Test {
+class OnlineTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         static int tests_run = 0;

@@ -16,10 +16,11 @@
 #include "files/scramble.h"
 #include "files/zlib_stream.h"
 #include "fuzz.h"
+#include "process_state.h"
 
 namespace {
 
-uint8_t* bytes_of(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
+uint8_t* writable_bytes(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
 
 PackedProjectSource sample_project() {
     PackedProjectSource project{"My Game", "Some Dev", "scripts/main.lua", {}};
@@ -48,8 +49,8 @@ std::string encode(const PackedProjectSource& project, uint32_t seed = 0x1234) {
 std::string file_around_payload(const std::string& payload, uint32_t declared) {
     std::string file;
     EXPECT_EQ(compress_into(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), 9, file, 4, 4), Z_OK);
-    write_be32(bytes_of(file), declared);
-    scramble_buffer(77, bytes_of(file), file.size());
+    write_be32(writable_bytes(file), declared);
+    scramble_buffer(77, writable_bytes(file), file.size());
     return file;
 }
 
@@ -72,8 +73,8 @@ TEST(Scrambler, UndoesItselfTouchesOnlyStridePositionsAndStoresTheSeedInTheTrail
     std::string plain;
     for (int i = 0; i < 1000; ++i) plain.push_back(char(i));
     std::string buffer = plain + std::string(4, '\0');
-    scramble_buffer(0xCAFEBABE, bytes_of(buffer), buffer.size());
-    EXPECT_EQ(read_be32(bytes_of(buffer) + plain.size()), 0xCAFEBABEu ^ scramble_seed_mix);
+    scramble_buffer(0xCAFEBABE, writable_bytes(buffer), buffer.size());
+    EXPECT_EQ(read_be32(writable_bytes(buffer) + plain.size()), 0xCAFEBABEu ^ scramble_seed_mix);
     int changed = 0;
     for (size_t i = 0; i < plain.size(); ++i) {
         if (i % scramble_stride != 0) {
@@ -84,15 +85,15 @@ TEST(Scrambler, UndoesItselfTouchesOnlyStridePositionsAndStoresTheSeedInTheTrail
     EXPECT_GT(changed, int(plain.size() / scramble_stride / 2)) << "most stride bytes change";
 
     std::string copy(buffer, 0, plain.size());
-    unscramble_buffer(bytes_of(buffer), buffer.size(), bytes_of(copy));
+    unscramble_buffer(writable_bytes(buffer), buffer.size(), writable_bytes(copy));
     EXPECT_EQ(copy, plain) << "into a destination";
-    EXPECT_EQ(read_be32(bytes_of(buffer) + plain.size()), 0xCAFEBABEu ^ scramble_seed_mix) << "source unchanged";
-    unscramble_buffer(bytes_of(buffer), buffer.size());
+    EXPECT_EQ(read_be32(writable_bytes(buffer) + plain.size()), 0xCAFEBABEu ^ scramble_seed_mix) << "source unchanged";
+    unscramble_buffer(writable_bytes(buffer), buffer.size());
     EXPECT_EQ(buffer.substr(0, plain.size()), plain) << "in place";
 
     std::string trailer_only(4, '\0');
-    scramble_buffer(5, bytes_of(trailer_only), 4);
-    EXPECT_EQ(read_be32(bytes_of(trailer_only)), 5u ^ scramble_seed_mix);
+    scramble_buffer(5, writable_bytes(trailer_only), 4);
+    EXPECT_EQ(read_be32(writable_bytes(trailer_only)), 5u ^ scramble_seed_mix);
 }
 
 TEST(PackedFormat, RoundTripKeepsStringsRecordsOrderFlagsAndBytes) {
@@ -153,7 +154,7 @@ TEST(PackedFormat, RecordSeedsComeFromTheBytesBeforeTheNamesLastFour) {
     ASSERT_TRUE(decode_packed_project(file, project, error)) << error;
     ASSERT_EQ(project.entries.size(), 1u);
     const PackedEntry& entry = project.entries[0];
-    EXPECT_EQ(read_be32(bytes_of(project.payload) + entry.offset + entry.length - 4),
+    EXPECT_EQ(read_be32(writable_bytes(project.payload) + entry.offset + entry.length - 4),
               (0x01020304u ^ 0x2F6F6E65u) ^ scramble_seed_mix)  // "/one"
         << "the seed of levels/one.txt";
 }
@@ -163,9 +164,9 @@ TEST(PackedFormat, ContentIsNotStoredInTheClear) {
     const std::string file = encode(source);
     EXPECT_EQ(file.find("PLAINTEXT-MARKER"), std::string::npos);
     std::string body = file;
-    unscramble_buffer(bytes_of(body), body.size());
+    unscramble_buffer(writable_bytes(body), body.size());
     std::string payload;
-    ASSERT_EQ(inflate_bounded(bytes_of(body) + 4, body.size() - 8, read_be32(bytes_of(body)), payload), Z_OK);
+    ASSERT_EQ(inflate_bounded(writable_bytes(body) + 4, body.size() - 8, read_be32(writable_bytes(body)), payload), Z_OK);
     EXPECT_EQ(payload.find("PLAINTEXT-MARKER"), std::string::npos) << "each record is scrambled on its own too";
 }
 
@@ -276,7 +277,7 @@ TEST(PackedFormat, FuzzedFilesNeverCrashTheReader) {
 
 // ---- the loaded project -----------------------------------------------------
 
-class LoadedProject : public ::testing::Test {
+class LoadedProject : public ProcessStateTest {
 protected:
     void TearDown() override {
         unload_packed_data();

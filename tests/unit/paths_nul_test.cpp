@@ -19,27 +19,20 @@
 #include "platform/read_file.h"
 #include "platform/write_file.h"
 #include "platform/zip_archive.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class NulPaths : public ::testing::Test {
+class NulPaths : public ProcessStateTest {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("zelto-nul-paths-" + std::to_string(getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
         write("inside/kept.txt", "kept");
         write("inside/folder/inner.txt", "inner");
         write("inside/game.lua", "main");
         write("outside/precious.txt", "precious");
-        previous_dir = current_dir_to_restore();
         set_current_dir((root / "inside").string());
-    }
-    void TearDown() override {
-        set_current_dir(previous_dir);
-        fs::remove_all(root);
     }
     void write(const std::string& name, const std::string& content) const {
         fs::create_directories((root / name).parent_path());
@@ -57,8 +50,8 @@ protected:
         return found;
     }
 
-    fs::path root;
-    std::string previous_dir;
+    CurrentTestFolder folder;
+    const fs::path& root = folder.path();
 };
 
 const std::string nul(1, '\0');

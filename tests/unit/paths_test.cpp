@@ -7,13 +7,14 @@
 
 #include "files/paths.h"
 #include "platform/glob.h"
+#include "process_state.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder : public ::testing::Test {
+class TempFolder : public ProcessStateTest {
 protected:
     void SetUp() override {
         root = fs::temp_directory_path() /

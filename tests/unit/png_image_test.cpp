@@ -6,11 +6,10 @@
 #include <lodepng.h>
 #include <zlib.h>
 
+#include "big_endian.h"
 #include "fuzz.h"
 
 namespace {
-
-std::string be32(uint32_t n) { return {char(n >> 24), char(n >> 16), char(n >> 8), char(n)}; }
 
 // One chunk: length, type, data and the CRC of type and data.
 std::string png_chunk(const std::string& type, const std::string& data) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/time.h"
+#include "process_state.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const SeededSequence known_sequences[] = {
 constexpr RngState largest_draw_next = {0, 5, 0, 7, 0x3F03F03Fu};
 
 // Restores the generator after each test, so no test sees another's draws.
-class Rng : public ::testing::Test {
+class Rng : public ProcessStateTest {
 protected:
     void SetUp() override { saved = rng_get_state(); }
     void TearDown() override { rng_set_state(saved); }

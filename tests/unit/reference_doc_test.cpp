@@ -14,6 +14,7 @@
 #include "lua/host.h"
 #include "app/register.h"
 #include "read_text.h"
+#include "process_state.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ std::map<std::string, std::string> sandbox_globals() {
     return globals;
 }
 
-class ReferenceDocTest : public ::testing::Test {
+class ReferenceDocTest : public ProcessStateTest {
 protected:
     void SetUp() override {
         const std::string text = read_text(ZELTO_SOURCE_DIR "/docs/reference.md");

@@ -12,6 +12,9 @@
 #include "text/glyph_table.h"
 #include "text/print_effects.h"
 
+// A picture as rows of text, one character per pixel.
+using Rows = std::vector<std::string>;
+
 // "tiny", space width 2, written by hand from the glyph-table format:
 //   A (41): 2 × 2, all ink, advance 3, bits 0F at byte 0
 //   B (42): 3 × 1, ink . ink, advance 4, bits 05 at byte 1

@@ -14,8 +14,6 @@
 
 namespace {
 
-using Rows = std::vector<std::string>;
-
 std::string repeated(const std::string& part, size_t times) {
     std::string out;
     for (size_t i = 0; i < times; ++i) out += part;

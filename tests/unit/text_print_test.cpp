@@ -8,8 +8,6 @@
 
 namespace {
 
-using Rows = std::vector<std::string>;
-
 class PrintTest : public FontWorldTest {};
 
 TEST_F(PrintTest, GlyphsLandAtThePenWithTheirOffsets) {

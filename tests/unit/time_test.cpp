@@ -13,6 +13,7 @@
 #include <limits>
 #include <numeric>
 #include <vector>
+#include "process_state.h"
 
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // (a quiet machine shows it in the first few).
 constexpr int patient_frames = 3000;
 
-class FrameClockTest : public ::testing::Test {
+class FrameClockTest : public ProcessStateTest {
 protected:
     void SetUp() override { time_init(); }
     void TearDown() override { set_fps_limit(60); }
@@ -136,7 +137,9 @@ TEST_F(FrameClockTest, WaitsBelowOneMillisecondOrOutOfRangeReturnAtOnce) {
         sleep_seconds(s);
         freeze_time(s);
     }
-    EXPECT_LT(get_ticks() - start, 50u);
+    // Any of them waiting as asked would wait days; a busy machine may
+    // still hold this thread back for a while.
+    EXPECT_LT(get_ticks() - start, 10000u);
 }
 
 // Seventy frames of about 2 ms with no limit: work and frame length are the

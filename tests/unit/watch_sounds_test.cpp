@@ -9,7 +9,7 @@
 #include "files/watch.h"
 #include "lua/host.h"
 
-using namespace audio_test;
+namespace audio_test {
 
 namespace {
 
@@ -74,3 +74,5 @@ TEST_F(WatchSounds, PackedSoundsLoadOnce) {
 }
 
 }  // namespace
+
+}  // namespace audio_test

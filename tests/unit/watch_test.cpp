@@ -30,11 +30,6 @@ class WatchTest : public DisplayTest {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        previous_dir = current_dir_to_restore();
-        dir = fs::temp_directory_path() / ("zelto-watch-" + std::to_string(getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
         set_current_dir(dir.string() + "/");
         load_project();
         logged([] {
@@ -51,15 +46,10 @@ protected:
 
     void TearDown() override {
         logged([] {
-            stop_program(false);
-            close_lua_state();
-            forget_run_state();
-            input_reset();
+            end_test_game();
             watch_reset();
             unload_packed_data();
         });
-        set_current_dir(previous_dir);
-        fs::remove_all(dir);
         DisplayTest::TearDown();
     }
 
@@ -143,8 +133,8 @@ protected:
         return result;
     }
 
-    fs::path dir;
-    std::string previous_dir;
+    CurrentTestFolder folder;
+    const fs::path& dir = folder.path();
 };
 
 using Calls = std::vector<std::string>;
