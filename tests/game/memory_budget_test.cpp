@@ -127,6 +127,15 @@ const Probe probes[] = {
     {"LuaHeapFilledInAWatchCallback",
      "file('level.txt', 'one')\nfunction _update() watch('level.txt', function() " FILL_LUA_HEAP " end) end\n",
      "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
+    // A game's own traceback is game code like any other.
+    {"LuaHeapFilledInTheGamesTraceback",
+     "traceback = function() " FILL_LUA_HEAP " return '' end\nfunction _init() error('boom') end\n", ": boom", 1,
+     Probe::nothing},
+    {"LuaHeapFilledAfterStop", "function lib_call() " FILL_LUA_HEAP " end\nfunction _update() stop() end\n",
+     "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
+    // A long text logged: no copies of its size beyond the Lua string.
+    {"LongTextLogged", "local s = ('x'):rep(0xE00000)\nlog(s)\nlog(#s)\nstop()\n", "  . 14680064", 0,
+     Probe::nothing},
     {"EndlessFontFile", "newfnt('f', 'z.ttf', 8)\nstop()\n",
      "ERR Could not open z.ttf font: it holds more than the ", 1, Probe::endless_ttf},
     {"HugeFontFile", "newfnt('f', 'big.ttf', 8)\nstop()\n",
@@ -253,5 +262,18 @@ TEST_F(GameTest, AnAddressSpaceLimitSetsTheDefaultBudget) {
                                               "memory budget (");
     EXPECT_TRUE(refused) << r.log;
     EXPECT_EQ(r.log.find("C++ exception"), std::string::npos) << r.log;
+}
+
+// A game's own traceback that would fill the address space is refused by
+// the budget the limit sets, and the error's report ends the run as a
+// crash, not the process by an exception.
+TEST_F(GameTest, AGamesTracebackUnderAnAddressSpaceLimitEndsAsACrash) {
+    address_space_limit_kb = 1024L * 1024;
+    write_main("traceback = function() local t = {} for i = 1, 3e7 do t[i] = {i} end return '' end\n"
+               "function _init() error('boom') end\n");
+    const GameRun r = run(120);
+    EXPECT_EQ(r.exit_status, 1) << r.log;
+    EXPECT_GE(find_line(lines_of(r.log), "ERR [string \"main.lua\"]:2: boom"), 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Initiating shutdown.", "  . All systems shut down."})) << r.log;
 }
 #endif
