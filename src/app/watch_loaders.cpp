@@ -28,8 +28,9 @@ void reload_music(const ReloadRequest& r) { load_music(r.path, r.name, sound_vol
 
 // A PNG font's parameter is the spacing, a quote character and the characters.
 void reload_png_font(const ReloadRequest& r) {
-    const size_t quote = r.parameters.find('"');
-    const std::string characters = quote == std::string::npos ? r.parameters : r.parameters.substr(quote + 1);
+    const std::string_view parameters = r.parameters;
+    const size_t quote = parameters.find('"');
+    const std::string_view characters = quote == std::string::npos ? parameters : parameters.substr(quote + 1);
     create_font_from_png(r.name, r.path, characters, parse_param_int(r.parameters));
 }
 void reload_ttf_font(const ReloadRequest& r) { create_font_from_ttf(r.name, r.path, parse_param_int(r.parameters)); }

@@ -15,11 +15,13 @@ struct lua_State;
 
 // One load, as the watch list hands it over: copies of the texts, so that a
 // loader changing the watch list never changes what it was given.
+// The texts are the watch list's own, lent for the load: a key may hold a
+// long text of the game's (a PNG font's characters), not to be copied.
 struct ReloadRequest {
-    std::string path;
-    std::string name;
-    std::string parameters;
-    std::string key;
+    const std::string& path;
+    const std::string& name;
+    const std::string& parameters;
+    const std::string& key;
     bool keep = false;  // sounds: leave an already loaded sound of that name in place
 };
 
