@@ -120,8 +120,12 @@ std::string shown_log_path() { return duplicate_path.empty() ? log_path : duplic
 void error_dialog(std::string_view name, std::string_view message) {
     const std::string path = shown_log_path();
     const std::string title = std::string(name) + " has encountered an error";
-    const std::string text = "Please send this to the developers to help them resolve this issue:\nERR " +
-                             std::string(message) + "\nFull log is available at: " + path;
+    const std::string_view head = "Please send this to the developers to help them resolve this issue:\nERR ",
+                           tail = "\nFull log is available at: ";
+    // One block of the right size: the message may be a game's long text.
+    std::string text;
+    text.reserve(head.size() + message.size() + tail.size() + path.size());
+    text.append(head).append(message).append(tail).append(path);
 
     enum { copy_and_open = 0, open_folder_answer = 1, terminate = 2 };
     const SDL_MessageBoxButtonData buttons[] = {

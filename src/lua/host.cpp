@@ -126,20 +126,27 @@ std::string memory_error_text(const std::string& text) {
            std::to_string(refusal.left) + " of " + std::to_string(refusal.budget) + " bytes left).";
 }
 
-// Text of an error value; values without one get a description instead of
-// failing.
-std::string error_text(lua_State* L, int index) {
+// Text of an error value, read where it stands on the stack (a game's
+// message may be long); values without one get a description, kept in
+// `description`, instead of failing.
+std::string_view error_view(lua_State* L, int index, std::string& description) {
     if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        return std::string(text, length);
+        return {text, length};
     }
-    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+    description = std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+    return description;
+}
+
+std::string error_text(lua_State* L, int index) {
+    std::string description;
+    return std::string(error_view(L, index, description));
 }
 
 // Keeps only the game's frames of a traceback, outermost first, down to
 // the frame where the error arose.
-std::string filtered_frames(const std::string& message, const std::string& traceback) {
+std::string filtered_frames(std::string_view message, const std::string& traceback) {
     size_t cut = 0;
     bool keep_any = true;
     const size_t first = message.find(':');
@@ -236,15 +243,19 @@ std::string report_traceback(lua_State* L) {
 int message_handler(lua_State* L) {
     // The report of an error that a full heap caused must still be made.
     HeapRefusal unrefused(false);
-    const std::string message = error_text(L, 1);
+    std::string description;
+    const std::string_view message = error_view(L, 1, description);
     if (message == stop_marker) {
         lua_pushstring(L, "STOP");
         return 1;
     }
     host.crashed = true;
-    const std::string traceback = report_traceback(L);
-    const std::string text = message + "\n\n" + "Stack traceback: \n" + filtered_frames(message, traceback);
-    lua_pushlstring(L, text.data(), text.size());
+    const std::string frames = filtered_frames(message, report_traceback(L));
+    // Joined in the Lua heap: the message is not copied on the way.
+    lua_pushlstring(L, message.data(), message.size());
+    lua_pushliteral(L, "\n\nStack traceback: \n");
+    lua_pushlstring(L, frames.data(), frames.size());
+    lua_concat(L, 3);
     return 1;
 }
 
@@ -384,8 +395,9 @@ namespace {
 // error). Reported outside Lua code, so nothing is raised from here.
 void report_failed_call(lua_State* L, int status) {
     try {
-        std::string text = error_text(L, -1);
-        if (status == LUA_ERRMEM) text = memory_error_text(text);
+        std::string description, with_refusal;
+        std::string_view text = error_view(L, -1, description);
+        if (status == LUA_ERRMEM) text = with_refusal = memory_error_text(std::string(text));
         if (text == "STOP" || text == stop_marker) return;
         host.crashed = true;
         log_error(text);

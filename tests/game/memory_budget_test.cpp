@@ -159,6 +159,8 @@ const Probe probes[] = {
     {"LongPathRead", LONG_PATH "log(tostr(file(p)))\nstop()\n", "  . nil", 0, Probe::nothing},
     {"LongTextLogged", "local s = ('x'):rep(0xE00000)\nlog(s)\nlog(#s)\nstop()\n", "  . 14680064", 0,
      Probe::nothing},
+    {"LongErrorMessage", "function _init() error(('x'):rep(0x700000)) end\n", "ERR [string \"main.lua\"]:1: xxxx", 1,
+     Probe::nothing},
     // Every font made from one picture with a long characters text.
     {"LongCharactersOfPngFonts",
      "local s = ('A'):rep(0x600000)\nfor i = 1, 8 do newfnt('f' .. i, 'strip.png', s) end\n"
