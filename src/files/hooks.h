@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/watch.h"
@@ -20,7 +21,7 @@ struct lua_State;
 struct ReloadRequest {
     const std::string& path;
     const std::string& name;
-    const std::string& parameters;
+    std::string_view parameters;
     const std::string& key;
     bool keep = false;  // sounds: leave an already loaded sound of that name in place
 };

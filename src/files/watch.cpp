@@ -164,7 +164,7 @@ int watch_path(const std::string& key, ResourceType type, int32_t mode, bool reg
     return watch_matching_files(split, key, type, mode, registration);
 }
 
-void watch_reload(const std::string& path, const std::string& name, const std::string& parameters,
+void watch_reload(const std::string& path, const std::string& name, std::string_view parameters,
                   ResourceType type, const std::string& key, bool quiet, bool keep) {
     ++reload_counter;
     if (!quiet) {

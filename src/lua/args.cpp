@@ -20,6 +20,12 @@ std::string arg_string(lua_State* L, int index) {
     }
 }
 
+std::string_view arg_text_view(lua_State* L, int index, std::string& converted) {
+    if (lua_type(L, index) == LUA_TSTRING) return lua_tostring(L, index);
+    converted = arg_string(L, index);
+    return converted;
+}
+
 std::string arg_path(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TSTRING) return arg_string(L, index);
     size_t length = 0;

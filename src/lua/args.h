@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline int arg_count(lua_State* L) { return lua_gettop(L); }
@@ -76,6 +77,11 @@ std::string arg_path(lua_State* L, int index);
 // may be far longer than any path): as arg_path, without the bound. The
 // callee bounds what it takes as a file name.
 std::string arg_whole_text(lua_State* L, int index);
+
+// arg_string without a copy of a string: a view of the Lua string (up to
+// its first zero byte), valid while the argument is on the stack; a
+// number's text is made in `converted`.
+std::string_view arg_text_view(lua_State* L, int index, std::string& converted);
 
 // Any value as display text: "[nil]" for nil or a missing argument,
 // "[table]", "[function]" and so on for values without a text.
