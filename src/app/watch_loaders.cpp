@@ -20,7 +20,7 @@ void reload_script(const ReloadRequest& r) { load_required_file(nullptr, r.path)
 void reload_shader(const ReloadRequest& r) { load_shader_file(r.path); }
 void reload_watched_file(const ReloadRequest& r) { call_watch_callback(r.key, r.path, r.name); }
 
-double sound_volume(const std::string& parameters) {
+double sound_volume(std::string_view parameters) {
     return parameters.empty() ? 1.0 : parse_param_number(parameters);
 }
 void reload_sfx(const ReloadRequest& r) { load_sfx(r.path, r.name, sound_volume(r.parameters), r.asked); }
@@ -29,7 +29,7 @@ void reload_music(const ReloadRequest& r) { load_music(r.path, r.name, sound_vol
 // A PNG font's parameter is the spacing, a quote character and the characters.
 void reload_png_font(const ReloadRequest& r) {
     const size_t quote = r.parameters.find('"');
-    const std::string characters = quote == std::string::npos ? r.parameters : r.parameters.substr(quote + 1);
+    const std::string_view characters = quote == std::string_view::npos ? r.parameters : r.parameters.substr(quote + 1);
     create_font_from_png(r.name, r.path, characters, parse_param_int(r.parameters));
 }
 void reload_ttf_font(const ReloadRequest& r) { create_font_from_ttf(r.name, r.path, parse_param_int(r.parameters)); }

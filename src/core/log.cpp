@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <new>
 
 #include "core/hooks.h"
 #include "core/quit.h"
@@ -38,15 +39,28 @@ const char* prefix_of(LogSeverity severity) {
     return "";
 }
 
+// The line goes out in its three parts, so a message of any length is
+// written without a copy, and writing it needs no memory.
 void write_line(LogSeverity severity, std::string_view message) {
-    std::string line = prefix_of(severity);
-    line.append(message);
-    line.push_back('\n');
+    const std::string_view parts[] = {prefix_of(severity), message, "\n"};
     std::lock_guard lock(line_lock);
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    for (const std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), stdout);
     std::fflush(stdout);
-    if (log_file.is_open()) log_file.write(line.data(), std::streamsize(line.size())).flush();
-    if (duplicate_file.is_open()) duplicate_file.write(line.data(), std::streamsize(line.size())).flush();
+    for (std::ofstream* file : {&log_file, &duplicate_file}) {
+        if (!file->is_open()) continue;
+        for (const std::string_view part : parts) file->write(part.data(), std::streamsize(part.size()));
+        file->flush();
+    }
+}
+
+// The error path runs when memory may be gone: a step of it that finds no
+// memory is left out, never ends the process by an exception.
+template <typename Step>
+void unless_memory_is_gone(Step step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 }  // namespace
@@ -58,11 +72,29 @@ void log_warning(std::string_view message) { write_line(LogSeverity::warning, me
 void log_error(std::string_view message) {
     // Copy first: the message may live in a Lua string that the stop protocol
     // pops, and raising it below unwinds this frame.
-    std::string text(message);
+    std::string text;
+    bool copied = false;
+    unless_memory_is_gone([&] {
+        text.assign(message);
+        copied = true;
+    });
+    if (!copied) {
+        // Nothing can be raised without the copy: the line is written and
+        // the program ends.
+        write_line(LogSeverity::error, message);
+        request_quit();
+        return;
+    }
     if (hooks.stop_game_on_error) hooks.stop_game_on_error(text);
     write_line(LogSeverity::error, text);
-    if (hooks.console_line) hooks.console_line(text, true);
-    error_dialog(hooks.project_title ? hooks.project_title() : std::string(), text);
+    if (hooks.console_line) unless_memory_is_gone([&] { hooks.console_line(text, true); });
+    bool shown = false;
+    unless_memory_is_gone([&] {
+        error_dialog(hooks.project_title ? hooks.project_title() : std::string(), text);
+        shown = true;
+    });
+    // Every answer to the dialog requests quit; so does a dialog left out.
+    if (!shown) request_quit();
 }
 
 void log_abort(std::string_view message) {
@@ -88,8 +120,12 @@ std::string shown_log_path() { return duplicate_path.empty() ? log_path : duplic
 void error_dialog(std::string_view name, std::string_view message) {
     const std::string path = shown_log_path();
     const std::string title = std::string(name) + " has encountered an error";
-    const std::string text = "Please send this to the developers to help them resolve this issue:\nERR " +
-                             std::string(message) + "\nFull log is available at: " + path;
+    const std::string_view head = "Please send this to the developers to help them resolve this issue:\nERR ",
+                           tail = "\nFull log is available at: ";
+    // One block of the right size: the message may be a game's long text.
+    std::string text;
+    text.reserve(head.size() + message.size() + tail.size() + path.size());
+    text.append(head).append(message).append(tail).append(path);
 
     enum { copy_and_open = 0, open_folder_answer = 1, terminate = 2 };
     const SDL_MessageBoxButtonData buttons[] = {
@@ -139,7 +175,9 @@ void end_log() {
     if (duplicate_file.is_open()) duplicate_file.close();
 }
 
-void duplicate_log(const std::string& name) {
+namespace {
+
+void open_duplicate_log(const std::string& name) {
     const std::string path = hooks.free_log_path ? hooks.free_log_path(name) : name + "_000.txt";
     log_info("Duplicating log to " + path);
     duplicate_path = path;
@@ -154,6 +192,14 @@ void duplicate_log(const std::string& name) {
     duplicate_file.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
     if (source.is_open() && duplicate_file.is_open()) duplicate_file << source.rdbuf();
     duplicate_file.flush();
+}
+
+}  // namespace
+
+void duplicate_log(const std::string& name) {
+    // A crash log is opened on the way to reporting an error, perhaps one
+    // of memory: without memory for its name, the log goes on alone.
+    unless_memory_is_gone([&] { open_duplicate_log(name); });
 }
 
 std::string to_hex(uint32_t value, bool whole_bytes, bool prefix) {

@@ -16,6 +16,7 @@
 #include "display/screenshots_gl.h"
 #include "display/window_modes.h"
 #include "files/file_io.h"
+#include "files/paths.h"
 #include "files/watch.h"
 
 namespace {
@@ -267,8 +268,9 @@ bool set_window_shader(std::string& text) {
 
 bool set_shader(const std::string& text) {
     if (text.size() > 7 && text.ends_with(".shader")) {
-        watch_register(text, 's', 0, true);
-        return load_shader_file(text);
+        const std::string path = bounded_path(text);
+        watch_register(path, 's', 0, true);
+        return load_shader_file(path);
     }
     // Told apart whole, so a file name holding a zero byte is no shader file
     // name; shader code, like any text, ends at its first zero byte.

@@ -10,7 +10,7 @@ int l_shader(lua_State* L) {
     if (arg_count(L) == 0) {
         remove_window_shader();
     } else {
-        set_shader(arg_path(L, 1));
+        set_shader(arg_whole_text(L, 1));
     }
     return 0;
 }

@@ -17,7 +17,7 @@ int l_newwin(lua_State* L) {
     bool made = false;
     if (n >= 7 && lua_type(L, 7) == LUA_TSTRING) {
         const int32_t address = n >= 8 ? arg_trunc32(L, 8) : -1;
-        made = create_shader_window(name, width, height, scale, wmode, smode, arg_path(L, 7), address, 0);
+        made = create_shader_window(name, width, height, scale, wmode, smode, arg_whole_text(L, 7), address, 0);
     } else {
         // Any other seventh argument is read as a number: nil gives 0.
         const int32_t address = n >= 7 ? arg_trunc32(L, 7) : -1;

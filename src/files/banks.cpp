@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "files/file_io.h"
 #include "files/packed_project.h"
+#include "files/paths.h"
 
 namespace {
 
@@ -134,11 +135,12 @@ bool bank_register(const std::string& name, uint32_t width, uint32_t height, int
 
 bool bank_parse(const std::string& name, const std::string& data, int32_t address) {
     if (data.size() > 4 && data.ends_with(".bnk")) {
+        const std::string path = bounded_path(data);
         // A file's content is only ever bank text: a file that named itself
         // would otherwise be read without end.
-        const std::string text = read_text_file(data);
+        const std::string text = read_text_file(path);
         if (!text.empty()) return parse_bank_text(name, text, address);
-        return parse_bank_text(name, read_project_file(data), address);
+        return parse_bank_text(name, read_project_file(path), address);
     }
     // Told apart whole, so a file name holding a zero byte is no bank file
     // name; a data string, like any text, ends at its first zero byte.

@@ -28,9 +28,9 @@ int l_newbnk(lua_State* L) {
     const std::string name = arg_string(L, 1);
     bool made = false;
     if (count <= 2)
-        made = bank_parse(name, arg_path(L, 2), -1);
+        made = bank_parse(name, arg_whole_text(L, 2), -1);
     else if (count == 3 && lua_type(L, 2) == LUA_TSTRING)
-        made = bank_parse(name, arg_path(L, 2), arg_trunc32(L, 3));
+        made = bank_parse(name, arg_whole_text(L, 2), arg_trunc32(L, 3));
     else if (count == 3)
         made = bank_register(name, arg_u32(L, 2), arg_u32(L, 3), 1, -1);
     else

@@ -7,19 +7,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/watch.h"
 
 struct lua_State;
 
-// One load, as the watch list hands it over: copies of the texts, so that a
-// loader changing the watch list never changes what it was given.
+// One load, as the watch list hands it over. The texts are the watch list's
+// own, lent for the load: a key may hold a long text of the game's (a PNG
+// font's characters), not to be copied.
 struct ReloadRequest {
-    std::string path;
-    std::string name;
-    std::string parameters;
-    std::string key;
+    const std::string& path;
+    const std::string& name;
+    std::string_view parameters;
+    const std::string& key;
     // A load the game asked for (the watch list registering the file), not a
     // changed file's reload: sounds leave an already loaded sound of that
     // name in place, surfaces warn that they replace one.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -22,6 +23,19 @@ std::string root_dir;       // the executable's folder, trailing '/'
 std::string root_dir_bare;  // the same without it
 std::string exe_name;
 std::string pref_path_cache;
+
+}  // namespace
+
+std::string bounded_path(std::string_view path) {
+    if (path.size() < PATH_MAX) return std::string(path);
+    constexpr size_t kept = PATH_MAX / 2;
+    std::string bounded(path.substr(0, kept));
+    bounded += "\u2026";
+    bounded.append(path.substr(path.size() - kept));
+    return bounded;
+}
+
+namespace {
 
 // A path holding a NUL byte names nothing: the system would see a shorter one.
 bool stat_ok(const std::string& path) {

@@ -13,6 +13,12 @@
 
 // ---- path text --------------------------------------------------------------
 
+// A path as long as the system's limit (PATH_MAX) or longer names nothing,
+// however long: such a path is carried as its head and its tail around
+// "…", still too long to name anything, short enough to copy and to quote,
+// its ending kept for the checks of a file's kind. A shorter path as it is.
+std::string bounded_path(std::string_view path);
+
 bool is_separator(char c);
 // The path with every '\' turned into '/', the form the system takes.
 std::string native_path(std::string_view path);

@@ -41,6 +41,14 @@ int32_t reload_counter = 0;
 // its type, but never the watch of the very file being installed.
 std::vector<std::string> keys_reloading;
 
+// What the watch list keeps of one key. A key holds the game's texts (a
+// PNG font's key ends in its characters, of any length); one longer is
+// loaded but not kept, so the list holds no copies of game texts outside
+// the memory budget.
+constexpr size_t kept_key_bytes = 64 * 1024;
+
+bool keepable(const std::string& key) { return key.size() <= kept_key_bytes; }
+
 std::string type_prefixed(ResourceType type, const std::string& text) { return std::string(1, type) + ":" + text; }
 
 bool is_reloading(const std::string& key) {
@@ -68,12 +76,14 @@ int watch_packed(const ReloadKey& split, const std::string& key, ResourceType ty
         watched_resources.erase(key);
         pending_watched_resources.erase(key);
     }
-    const std::string packed_key = type_prefixed(type, key);
-    if (mode <= 1 && loaded_packed_resources.contains(packed_key)) {
-        log_info("'" + escape_log_text(split.file) + "' was already loaded.");
-        return 0;
+    if (keepable(key)) {
+        const std::string packed_key = type_prefixed(type, key);
+        if (mode <= 1 && loaded_packed_resources.contains(packed_key)) {
+            log_info("'" + escape_log_text(split.file) + "' was already loaded.");
+            return 0;
+        }
+        loaded_packed_resources.insert(packed_key);
     }
-    loaded_packed_resources.insert(packed_key);
     if (listing) {
         const std::vector<std::string> paths = split_packed_listing(read_project_file(split.file));
         if (mode > 0)
@@ -133,7 +143,8 @@ int watch_matching_files(const ReloadKey& split, const std::string& key, Resourc
 }  // namespace
 
 int watch_register(const std::string& key, ResourceType type, int32_t mode, bool recheck) {
-    if (registering && recheck) (pass_running ? pending_watched_resources : watched_resources)[key] = type;
+    if (registering && recheck && keepable(key))
+        (pass_running ? pending_watched_resources : watched_resources)[key] = type;
     return watch_path(key, type, mode, true);
 }
 
@@ -142,7 +153,11 @@ int watch_path(const std::string& key, ResourceType type, int32_t mode, bool reg
     if (registration) {
         bool listing = false;
         if (is_packed(split.file, &listing)) return watch_packed(split, key, type, mode, listing);
-        if (registering) {
+        if (registering && !keepable(key)) {
+            log_warning("'" + escape_log_text(split.path_part) + "' is not watched: its reload key of " +
+                        std::to_string(key.size()) + " bytes is longer than the " + std::to_string(kept_key_bytes) +
+                        " the watch list keeps.");
+        } else if (registering) {
             const auto [entry, added] = explicit_watches.try_emplace(type_prefixed(type, split.path_part), key);
             if (added) log_info("Watching " + escape_log_text(split.path_part));
         }
@@ -151,7 +166,7 @@ int watch_path(const std::string& key, ResourceType type, int32_t mode, bool reg
     return watch_matching_files(split, key, type, mode, registration);
 }
 
-void watch_reload(const std::string& path, const std::string& name, const std::string& parameters,
+void watch_reload(const std::string& path, const std::string& name, std::string_view parameters,
                   ResourceType type, const std::string& key, bool quiet, bool asked) {
     ++reload_counter;
     if (!quiet) {

@@ -32,7 +32,7 @@ int watch_register(const std::string& key, ResourceType type, int32_t mode, bool
 // it was loaded already) or the length of a packed listing.
 int watch_path(const std::string& key, ResourceType type, int32_t mode, bool registration);
 // Dispatches one load to the loader of the type.
-void watch_reload(const std::string& path, const std::string& name, const std::string& parameters,
+void watch_reload(const std::string& path, const std::string& name, std::string_view parameters,
                   ResourceType type, const std::string& key, bool quiet, bool asked);
 // One update pass over the watched keys. Automatic passes (a game window
 // gaining focus) run only while automatic reloading is on and a game is

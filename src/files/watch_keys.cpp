@@ -8,7 +8,7 @@ ReloadKey split_reload_key(std::string_view key) {
     ReloadKey split;
     const size_t quote = key.size() > 1 ? key.find('"', 1) : std::string_view::npos;
     const std::string_view head = key.substr(0, quote);
-    if (quote != std::string_view::npos) split.parameters = std::string(key.substr(quote + 1));
+    if (quote != std::string_view::npos) split.parameters = key.substr(quote + 1);
 
     const size_t bar = head.rfind('|');
     split.named = bar != std::string_view::npos && bar != 0;

@@ -125,7 +125,7 @@ std::string export_surface_string() {
 }
 
 std::string new_surface_from_source(const std::string& source, const std::string& name, int32_t address) {
-    if (is_png_name(source)) return watched_png_surface(source, name);
+    if (is_png_name(source)) return watched_png_surface(bounded_path(source), name);
     if (!begin_surface_replacement(name)) return "";
     // The source is told apart whole, so a file name holding a zero byte is
     // no PNG name; a data string, like any text, ends at its first zero byte.
@@ -137,7 +137,7 @@ std::string new_surface_from_source(const std::string& source, const std::string
 
 std::string new_unique_surface_from_source(const std::string& source, int32_t address) {
     const std::string name = unique_surface_name();
-    if (is_png_name(source)) return watched_png_surface(source, name);
+    if (is_png_name(source)) return watched_png_surface(bounded_path(source), name);
     return surface_from_data_string(source, name, address) ? name : "";
 }
 

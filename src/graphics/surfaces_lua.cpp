@@ -20,7 +20,7 @@ int l_newsrf(lua_State* L) {
     }
     if (n >= 2 && lua_type(L, 2) == LUA_TSTRING) {
         const int32_t address = n >= 3 ? arg_trunc32(L, 3) : -1;
-        lua_pushstring(L, new_surface_from_source(arg_path(L, 2), arg_string(L, 1), address).c_str());
+        lua_pushstring(L, new_surface_from_source(arg_whole_text(L, 2), arg_string(L, 1), address).c_str());
         return 1;
     }
     if (n <= 2) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "files/paths.h"
+
 std::string arg_string(lua_State* L, int index) {
     switch (lua_type(L, index)) {
     case LUA_TSTRING: return lua_tostring(L, index);
@@ -18,7 +20,20 @@ std::string arg_string(lua_State* L, int index) {
     }
 }
 
+std::string_view arg_text_view(lua_State* L, int index, std::string& converted) {
+    if (lua_type(L, index) == LUA_TSTRING) return lua_tostring(L, index);
+    converted = arg_string(L, index);
+    return converted;
+}
+
 std::string arg_path(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TSTRING) return arg_string(L, index);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, index, &length);
+    return bounded_path(std::string_view(text, length));
+}
+
+std::string arg_whole_text(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TSTRING) return arg_string(L, index);
     size_t length = 0;
     const char* text = lua_tolstring(L, index, &length);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 inline int arg_count(lua_State* L) { return lua_gettop(L); }
@@ -69,8 +70,18 @@ inline uint8_t arg_colour(lua_State* L, int index) {
 std::string arg_string(lua_State* L, int index);
 // A path argument: as arg_string, but a string is taken whole, zero bytes
 // included, so that the path functions refuse a path holding one instead of
-// working on the shorter path in front of it.
+// working on the shorter path in front of it; one too long to name anything
+// is bounded (bounded_path) before it is copied.
 std::string arg_path(lua_State* L, int index);
+// A file name or else data, told apart whole by the callee (a data string
+// may be far longer than any path): as arg_path, without the bound. The
+// callee bounds what it takes as a file name.
+std::string arg_whole_text(lua_State* L, int index);
+
+// arg_string without a copy of a string: a view of the Lua string (up to
+// its first zero byte), valid while the argument is on the stack; a
+// number's text is made in `converted`.
+std::string_view arg_text_view(lua_State* L, int index, std::string& converted);
 
 // Any value as display text: "[nil]" for nil or a missing argument,
 // "[table]", "[function]" and so on for values without a text.

@@ -1,9 +1,11 @@
 // The Lua host.
 #include "lua/host.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,20 +127,27 @@ std::string memory_error_text(const std::string& text) {
            std::to_string(refusal.left) + " of " + std::to_string(refusal.budget) + " bytes left).";
 }
 
-// Text of an error value; values without one get a description instead of
-// failing.
-std::string error_text(lua_State* L, int index) {
+// Text of an error value, read where it stands on the stack (a game's
+// message may be long); values without one get a description, kept in
+// `description`, instead of failing.
+std::string_view error_view(lua_State* L, int index, std::string& description) {
     if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
         size_t length = 0;
         const char* text = lua_tolstring(L, index, &length);
-        return std::string(text, length);
+        return {text, length};
     }
-    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+    description = std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+    return description;
+}
+
+std::string error_text(lua_State* L, int index) {
+    std::string description;
+    return std::string(error_view(L, index, description));
 }
 
 // Keeps only the game's frames of a traceback, outermost first, down to
 // the frame where the error arose.
-std::string filtered_frames(const std::string& message, const std::string& traceback) {
+std::string filtered_frames(std::string_view message, const std::string& traceback) {
     size_t cut = 0;
     bool keep_any = true;
     const size_t first = message.find(':');
@@ -197,22 +206,57 @@ void push_field(lua_State* L, int index, const char* key) {
 
 void push_global(lua_State* L, const char* name) { push_field(L, LUA_GLOBALSINDEX, name); }
 
+// What the report keeps of a traceback: Lua's own stays far below it (it
+// leaves out the middle of a deep stack), a game's replacement may return
+// any length.
+constexpr size_t traceback_kept_bytes = 64 * 1024;
+
+// The traceback for an error's report. The global `traceback` may be the
+// game's own function, which runs under the memory budget like the rest of
+// its code; when it fails, the engine's own traceback stands in.
+std::string report_traceback(lua_State* L) {
+    push_global(L, "traceback");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return "";
+    }
+    int status;
+    {
+        HeapRefusal refusable(true);
+        status = lua_pcall(L, 0, 1, 0);
+    }
+    if (status != 0) {
+        // The refusal belongs to the traceback, not to the error reported.
+        last_heap_refusal = {};
+        lua_pop(L, 1);
+        luaL_traceback(L, L, nullptr, 0);
+    }
+    std::string traceback;
+    if (lua_isstring(L, -1)) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, -1, &length);
+        traceback.assign(text, std::min(length, traceback_kept_bytes));
+    }
+    lua_pop(L, 1);
+    return traceback;
+}
+
 int message_handler(lua_State* L) {
     // The report of an error that a full heap caused must still be made.
     HeapRefusal unrefused(false);
-    const std::string message = error_text(L, 1);
+    std::string description;
+    const std::string_view message = error_view(L, 1, description);
     if (message == stop_marker) {
         lua_pushstring(L, "STOP");
         return 1;
     }
     host.crashed = true;
-    std::string traceback;
-    push_global(L, "traceback");
-    if (lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0 && lua_isstring(L, -1))
-        traceback = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    const std::string text = message + "\n\n" + "Stack traceback: \n" + filtered_frames(message, traceback);
-    lua_pushlstring(L, text.data(), text.size());
+    const std::string frames = filtered_frames(message, report_traceback(L));
+    // Joined in the Lua heap: the message is not copied on the way.
+    lua_pushlstring(L, message.data(), message.size());
+    lua_pushliteral(L, "\n\nStack traceback: \n");
+    lua_pushlstring(L, frames.data(), frames.size());
+    lua_concat(L, 3);
     return 1;
 }
 
@@ -347,6 +391,26 @@ void reset_lua_state() {
 
 namespace {
 
+// Every error but a stop ends the run as crashed, also one after the game
+// stopped, and one that no message handler saw (Lua calls none for a memory
+// error). Reported outside Lua code, so nothing is raised from here.
+void report_failed_call(lua_State* L, int status) {
+    try {
+        std::string description, with_refusal;
+        std::string_view text = error_view(L, -1, description);
+        if (status == LUA_ERRMEM) text = with_refusal = memory_error_text(std::string(text));
+        if (text == "STOP" || text == stop_marker) return;
+        host.crashed = true;
+        log_error(text);
+    } catch (const std::bad_alloc&) {
+        // No memory left even for the report's text: Lua's own will do.
+        host.crashed = true;
+        size_t length = 0;
+        const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
+        log_error(text ? std::string_view(text, length) : std::string_view("not enough memory"));
+    }
+}
+
 // The one way engine code enters game code: counted as running Lua code, so
 // that a run or reset asked for inside waits for the frame's end instead of
 // closing the state under the call, and a stop unwinds to here. Errors
@@ -370,9 +434,7 @@ int protected_entry(lua_State* L, int nargs, int nresults, bool with_handler) {
     if (with_handler) lua_remove(L, base);
     host.in_guarded_call = false;
     if (status != 0) {
-        std::string text = error_text(L, -1);
-        if (status == LUA_ERRMEM) text = memory_error_text(text);
-        if (text != "STOP" && text != stop_marker) log_error(text);
+        report_failed_call(L, status);
         lua_pop(L, 1);
     }
     host.in_guarded_call = was_guarded;

@@ -9,11 +9,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The watch list's result: the number of files loaded.
 int32_t load_ttf_font_by_path(const std::string& path, int32_t size);
-int32_t load_png_font_by_path(const std::string& path, const std::string& characters, int32_t spacing);
+int32_t load_png_font_by_path(const std::string& path, std::string_view characters, int32_t spacing);
 // The name when a font of that name is registered afterwards, else "".
 std::string load_named_ttf_font(const std::string& name, const std::string& path, int32_t size);
-std::string load_named_png_font(const std::string& name, const std::string& path, const std::string& characters,
+std::string load_named_png_font(const std::string& name, const std::string& path, std::string_view characters,
                                 int32_t spacing);

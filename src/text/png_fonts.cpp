@@ -65,12 +65,16 @@ void pack_glyph_bits(const uint8_t* rgba, uint32_t image_width, uint8_t* destina
 }
 
 std::string create_font_from_png(const std::string& name, const std::string& requested_path,
-                                  const std::string& characters, int32_t spacing) {
-    const std::u16string codes = to_utf16(characters);
+                                  std::string_view characters, int32_t spacing) {
     replace_existing_font(name);
     RgbImage image;
     std::string path = requested_path;
     if (!load_strip(path, image)) return "";
+    // Every glyph takes a column at least and every character four bytes at
+    // most: characters past the image's width in bytes name no glyph, and
+    // are not converted.
+    const size_t usable = std::min<size_t>(characters.size(), size_t(image.width) * 4);
+    const std::u16string codes = to_utf16(characters.substr(0, usable));
     return create_font_from_strip(name, path, image.rgb.data(), image.width, image.height, codes, spacing);
 }
 

@@ -11,12 +11,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Creates (or replaces) a font from the strip at the path (packed project
 // first, else the disk with ".png" added when missing), each UTF-16 unit of
 // the characters naming the next glyph; spacing is added to every advance.
 // Returns the name, or "" after the error.
-std::string create_font_from_png(const std::string& name, const std::string& path, const std::string& characters,
+std::string create_font_from_png(const std::string& name, const std::string& path, std::string_view characters,
                                  int32_t spacing);
 // The cutting itself, on a decoded width × height RGBA image (four bytes a
 // pixel, rows one after the other), after the old font of the name is gone;

@@ -52,7 +52,8 @@ int l_newfnt(lua_State* L) {
     const std::string second = arg_path(L, 2);
     const std::string extension = second.size() >= 4 ? second.substr(second.size() - 4) : "";
     if (n == 3 && extension != ".png" && extension != ".ttf" && extension != ".otf") {
-        lua_pushinteger(L, load_png_font_by_path(arg_path(L, 1), arg_string(L, 2), arg_trunc32(L, 3)));
+        std::string converted;
+        lua_pushinteger(L, load_png_font_by_path(arg_path(L, 1), arg_text_view(L, 2, converted), arg_trunc32(L, 3)));
         return 1;
     }
     const std::string name = arg_string(L, 1);
@@ -60,7 +61,8 @@ int l_newfnt(lua_State* L) {
     if (n == 3 && extension != ".png") {
         made = load_named_ttf_font(name, second, arg_trunc32(L, 3));
     } else {
-        made = load_named_png_font(name, second, arg_string(L, 3), n >= 4 ? arg_trunc32(L, 4) : 1);
+        std::string converted;
+        made = load_named_png_font(name, second, arg_text_view(L, 3, converted), n >= 4 ? arg_trunc32(L, 4) : 1);
     }
     lua_pushstring(L, made.c_str());
     return 1;

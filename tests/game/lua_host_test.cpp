@@ -43,6 +43,42 @@ TEST_F(GameTest, ErrorValueWithoutPositionKeepsEveryGameFrame) {
     EXPECT_NE(r.log.find(expected), std::string::npos) << "want:\n" << expected << "\nin:\n" << r.log;
 }
 
+// A game may replace `traceback`; the report takes what it returns, up to
+// a bound, and falls back to the engine's own traceback when it fails.
+TEST_F(GameTest, AGamesOwnTracebackIsBoundedAndFallsBackWhenItFails) {
+    const std::string engine_frames = "\t" + at("main.lua", 4) + ": in function <" + at("main.lua", 3) + ">\n\t" +
+                                      at("main.lua", 2) + ": in function 'inner'\n\n";
+    struct Case {
+        const char* traceback;  // `here` is the error's position
+        std::string report_end;  // the report's last frames
+        bool long_result = false;
+    };
+    const Case cases[] = {
+        {"function() return 'stack traceback:\\n\\t' .. here .. 'mine' end", "\t" + at("main.lua", 2) + ": mine\n\n"},
+        {"function() error('no traceback today') end", engine_frames},
+        {"function() return {} + 1 end", engine_frames},
+        // Two million frame lines, 14 MB: far more than the report keeps.
+        {"function() return 'stack traceback:\\n\\t' .. here .. 'deep' .. ('\\n\\tframe'):rep(2000000) end",
+         "\tframe\n\t" + at("main.lua", 2) + ": deep\n\n", true},
+    };
+    for (const Case& c : cases) {
+        write_main(std::string("local here = '") + at("main.lua", 2) + ": ' traceback = " + c.traceback + "\n" +
+                   "local function inner() error('boom') end\n"
+                   "function _update()\n"
+                   "  inner()\n"
+                   "end\n");
+        const GameRun r = run();
+        EXPECT_EQ(r.exit_status, 1) << c.traceback;
+        const std::string report = "ERR " + at("main.lua", 2) + ": boom\n\nStack traceback: \n";
+        const size_t found = r.log.find(report);
+        ASSERT_NE(found, std::string::npos) << c.traceback << "\n" << r.log;
+        const size_t end = r.log.find(c.report_end, found);
+        EXPECT_NE(end, std::string::npos) << c.traceback << "\n" << r.log.substr(0, 4000);
+        if (c.long_result) EXPECT_LT(end - found, 1000000u) << c.traceback;
+        else EXPECT_EQ(end, found + report.size()) << c.traceback << "\n" << r.log;
+    }
+}
+
 TEST_F(GameTest, ErrorWithATableValueIsStillReported) {
     write_main("function _update() error({}) end\n");
     GameRun r = run();

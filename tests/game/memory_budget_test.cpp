@@ -1,13 +1,14 @@
 // What a game decides can't add up to more memory than its budget: many
 // requests each under the 1 GiB ceiling, files that never end, small files
-// What a game decides can't add up to more memory than its budget: many
-// requests each under the 1 GiB ceiling, files that never end, small files
 // that declare or decode to huge sizes, outputs scaled by the game's
 // numbers, background writes and a Lua heap filled from every entry point
-// are refused with an error or the reader's warning, texts far longer than
-// what they show print and measure without copies of their own size, and
+// (the game's own traceback too) are refused with an error or the reader's
+// warning, texts far longer than what they show print and measure without
+// copies of their own size, paths far past the system's limit, long texts
+// logged and long font characters leave no copies of their size behind, and
 // the runtime ends through its normal shutdown with its peak memory within
 // the budget and what an empty game uses.
+#include <lodepng.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -57,8 +58,19 @@ std::vector<std::pair<std::string, std::string>> budget_env() {
 #define LONG_TEXT(unit) \
     "newsrf('t', 64, 8) target('t')\nlocal s = ('" unit "'):rep(0x380000)\nnewchk('c', 0x800000) wipe(1)\n"
 
+// A path of 7 MiB that names nothing, three times in the Lua heap (with
+// the buffer Lua made it in and the copy with an ending).
+#define LONG_PATH "local p = ('x'):rep(0x700000)\n"
+
 // Declaring 8000 × 8000 RGBA pixels: 256 MB decoded, under the 1 GiB ceiling.
 std::string declared_png_bomb() { return png_bomb::png_declaring(8000, 8000, 6); }
+
+// A 2 x 1 RGBA picture: a font strip of one glyph.
+std::string one_glyph_strip() {
+    std::vector<unsigned char> png;
+    EXPECT_EQ(lodepng::encode(png, std::vector<unsigned char>{255, 255, 255, 255, 0, 0, 0, 0}, 2, 1), 0u);
+    return std::string(png.begin(), png.end());
+}
 
 struct Probe {
     const char* name;
@@ -66,7 +78,8 @@ struct Probe {
     const char* refusal;  // a text of the error or warning line, or of what the game logs when nothing is refused
     int exit_status;      // 1: the game stopped as crashed; 0: it went on after a warning
     // "bomb.png", "silence.ogg", "z.ttf" (/dev/zero), "big.ttf" (256 MiB, all of it a hole)
-    enum Needs { nothing, bomb_png, silence_ogg, endless_ttf, sparse_ttf } needs;
+    // "strip.png" (a font of one glyph, packed and on disk), "disk.png" (the same on disk only)
+    enum Needs { nothing, bomb_png, silence_ogg, endless_ttf, sparse_ttf, strip_png } needs;
     // A script of the game harness's driver, run beside the game on an X
     // server for input; none runs the game alone.
     const char* driver = nullptr;
@@ -127,6 +140,37 @@ const Probe probes[] = {
     {"LuaHeapFilledInAWatchCallback",
      "file('level.txt', 'one')\nfunction _update() watch('level.txt', function() " FILL_LUA_HEAP " end) end\n",
      "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
+    // A game's own traceback is game code like any other.
+    {"LuaHeapFilledInTheGamesTraceback",
+     "traceback = function() " FILL_LUA_HEAP " return '' end\nfunction _init() error('boom') end\n", ": boom", 1,
+     Probe::nothing},
+    {"LuaHeapFilledAfterStop", "function lib_call() " FILL_LUA_HEAP " end\nfunction _update() stop() end\n",
+     "ERR not enough memory: the Lua heap asked for ", 1, Probe::nothing},
+    // Long game texts where a path goes, and a long text logged: no copies
+    // of their size beyond the Lua string.
+    {"LongPathOfASurface", LONG_PATH "newsrf('s', p .. '.png')\nstop()\n", "ERR Could not find 'xxxx", 1,
+     Probe::nothing},
+    {"LongPathOfATrueTypeFont", LONG_PATH "newfnt('f', p .. '.ttf', 8)\nstop()\n", "ERR Could not find 'xxxx", 1,
+     Probe::nothing},
+    {"LongPathOfAPngFont", LONG_PATH "newfnt('f', p .. '.png', 'ab')\nstop()\n", "ERR Could not find 'xxxx", 1,
+     Probe::nothing},
+    {"LongPathOfASound", LONG_PATH "newsfx('s', p)\nstop()\n", "ERR Could not find 'xxxx", 1, Probe::nothing},
+    {"LongPathWatched", LONG_PATH "watch(p, function() end)\nstop()\n", " !! 'xxxx", 0, Probe::nothing},
+    {"LongPathRead", LONG_PATH "log(tostr(file(p)))\nstop()\n", "  . nil", 0, Probe::nothing},
+    {"LongTextLogged", "local s = ('x'):rep(0xE00000)\nlog(s)\nlog(#s)\nstop()\n", "  . 14680064", 0,
+     Probe::nothing},
+    {"LongErrorMessage", "function _init() error(('x'):rep(0x700000)) end\n", "ERR [string \"main.lua\"]:1: xxxx", 1,
+     Probe::nothing},
+    // Every font made from one picture with a long characters text.
+    {"LongCharactersOfPngFonts",
+     "local s = ('A'):rep(0x600000)\nfor i = 1, 8 do newfnt('f' .. i, 'strip.png', s) end\n"
+     "log(fntspec('charcount'))\nstop()\n",
+     "  . 1", 0, Probe::strip_png},
+    {"LongCharactersOfWatchedPngFonts",
+     "local s = ('A'):rep(0x600000)\nfor i = 1, 8 do newfnt('f' .. i, 'disk.png', s) end\n"
+     "log(fntspec('charcount'))\nstop()\n",
+     " !! 'disk.png' is not watched: its reload key of 6291470 bytes is longer than the 65536 the watch list keeps.",
+     0, Probe::strip_png},
     {"EndlessFontFile", "newfnt('f', 'z.ttf', 8)\nstop()\n",
      "ERR Could not open z.ttf font: it holds more than the ", 1, Probe::endless_ttf},
     {"HugeFontFile", "newfnt('f', 'big.ttf', 8)\nstop()\n",
@@ -180,6 +224,10 @@ protected:
 TEST_P(MemoryBudgetTest, RefusesWithAMessageAndStaysWithinTheBudget) {
     const Probe& probe = GetParam();
     if (probe.needs == Probe::bomb_png) write_file("bomb.png", declared_png_bomb());
+    if (probe.needs == Probe::strip_png) {
+        write_file("strip.png", one_glyph_strip());
+        write_disk_file("disk.png", one_glyph_strip());
+    }
     if (probe.needs == Probe::silence_ogg && !write_silence()) GTEST_SKIP() << "sox could not make the Ogg file";
     if (probe.driver && !xdotool_available()) GTEST_SKIP() << "xdotool or xvfb-run is not installed";
     if (probe.needs == Probe::endless_ttf) std::filesystem::create_symlink("/dev/zero", dir / "z.ttf");
@@ -255,5 +303,18 @@ TEST_F(GameTest, AnAddressSpaceLimitSetsTheDefaultBudget) {
                                               "memory budget (");
     EXPECT_TRUE(refused) << r.log;
     EXPECT_EQ(r.log.find("C++ exception"), std::string::npos) << r.log;
+}
+
+// A game's own traceback that would fill the address space is refused by
+// the budget the limit sets, and the error's report ends the run as a
+// crash, not the process by an exception.
+TEST_F(GameTest, AGamesTracebackUnderAnAddressSpaceLimitEndsAsACrash) {
+    address_space_limit_kb = 1024L * 1024;
+    write_main("traceback = function() local t = {} for i = 1, 3e7 do t[i] = {i} end return '' end\n"
+               "function _init() error('boom') end\n");
+    const GameRun r = run();
+    EXPECT_EQ(r.exit_status, 1) << r.log;
+    EXPECT_GE(find_line(lines_of(r.log), "ERR [string \"main.lua\"]:2: boom"), 0) << r.log;
+    EXPECT_TRUE(lines_in_order(lines_of(r.log), {"  . Initiating shutdown.", "  . All systems shut down."})) << r.log;
 }
 #endif

@@ -6,7 +6,11 @@
 #include <limits>
 #include <vector>
 
+#include "app/hooks.h"
+#include "core/hooks.h"
 #include "core/log.h"
+#include "core/quit.h"
+#include "log_capture.h"
 #include "lua/args.h"
 
 TEST(ToHex, FormatsValuesAsTheLogAndHexShowThem) {
@@ -41,6 +45,23 @@ TEST(EscapeLogText, ControlCharactersCannotStartALine) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(escape_log_text(c.text), c.expected) << c.expected;
+}
+
+// The error path runs when memory may be gone: a step of it that finds
+// none (a crash log's free name, the dialog's title, the console) is left
+// out, and the error line is still written.
+TEST(LogError, StepsThatFindNoMemoryAreLeftOut) {
+    LogHooks starved;
+    starved.stop_game_on_error = [](const std::string&) { duplicate_log("crash_log"); };
+    starved.free_log_path = [](const std::string&) -> std::string { throw std::bad_alloc(); };
+    starved.project_title = []() -> std::string { throw std::bad_alloc(); };
+    starved.console_line = [](std::string_view, bool) { throw std::bad_alloc(); };
+    set_log_hooks(starved);
+    std::vector<std::string> lines;
+    EXPECT_NO_THROW(lines = logged([] { log_error("the report"); }));
+    install_engine_hooks();
+    cancel_quit();
+    EXPECT_EQ(lines, std::vector<std::string>{"ERR the report"});
 }
 
 TEST(ArgumentConversions, FloorTruncateAndOutOfRange) {

@@ -1,7 +1,10 @@
 // Path arithmetic, globbing, free names and the recursive wipe.
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -100,6 +103,27 @@ TEST(PathText, SeparatorsAndAbsolutePaths) {
     EXPECT_FALSE(is_absolute_path("x/y"));
     EXPECT_FALSE(is_absolute_path(""));
     EXPECT_FALSE(is_absolute_path("C"));
+}
+
+// A path the system would refuse as too long is carried short, still too
+// long to name anything, its ending kept; a shorter one is left alone.
+TEST(BoundedPath, PathsPastTheSystemsLimitStayTooLongButShort) {
+    for (const size_t length : {size_t(1), size_t(PATH_MAX) - 1, size_t(PATH_MAX), size_t(PATH_MAX) + 1,
+                                size_t(10) << 20}) {
+        const std::string path = std::string(length - 1, 'd') + "/x.png";
+        const std::string bounded = bounded_path(path);
+        if (path.size() < PATH_MAX) {
+            EXPECT_EQ(bounded, path) << length;
+            continue;
+        }
+        EXPECT_GE(bounded.size(), size_t(PATH_MAX)) << length;
+        EXPECT_LE(bounded.size(), size_t(PATH_MAX) + 3) << length;
+        EXPECT_TRUE(bounded.ends_with("/x.png")) << length;
+        EXPECT_TRUE(bounded.starts_with("ddd")) << length;
+        struct stat st;
+        EXPECT_NE(stat(bounded.c_str(), &st), 0) << length;
+        EXPECT_EQ(errno, ENAMETOOLONG) << length;
+    }
 }
 
 TEST(FindFileExt, AddsTheDotAndTheExtensionOnce) {
