@@ -188,6 +188,7 @@ const Probe probes[] = {
 };
 #undef FILL_LUA_HEAP
 #undef LONG_TEXT
+#undef LONG_PATH
 
 void PrintTo(const Probe& p, std::ostream* out) { *out << p.name; }
 
