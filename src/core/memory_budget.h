@@ -58,7 +58,11 @@ struct BudgetHold {
     BudgetHold& operator=(const BudgetHold&) = delete;
     BudgetHold(BudgetHold&& other) noexcept : bytes(other.bytes) { other.bytes = 0; }
     BudgetHold& operator=(BudgetHold&& other) noexcept;
-    ~BudgetHold() { release(); }
+    // Most holds end empty (a print of text that needed no copy): those
+    // make no call and touch no shared count.
+    ~BudgetHold() {
+        if (bytes != 0) release();
+    }
     // Takes `more` bytes besides those held; false, taking nothing, when they don't fit.
     bool take(uint64_t more);
     void release();
