@@ -50,13 +50,24 @@ bool has_flag(const Window* window, uint32_t flag) {
     return window && window->sdl_window && (SDL_GetWindowFlags(window->sdl_window) & flag);
 }
 
-void read_mouse_records() {
-    int gx = 0, gy = 0;
-    const uint32_t global_buttons = SDL_GetGlobalMouseState(&gx, &gy);
+// What a frame's events add to (wheel, motion) starts from nothing, and
+// the last frame's position becomes the previous one.
+void start_mouse_frame() {
     for (auto& [key, record] : mouse_state_map()) {
         record.previous_x = record.x;
         record.previous_y = record.y;
         record.wheel_x = record.wheel_y = record.dx = record.dy = 0;
+    }
+}
+
+// Buttons and position as the frame's events left them: read after the
+// pump, like the keys. Read before it, a pointer that entered the window
+// and pressed within one frame had no mouse focus yet, and its press was
+// missed in the frame that saw the keys pressed after it.
+void read_mouse_records() {
+    int gx = 0, gy = 0;
+    const uint32_t global_buttons = SDL_GetGlobalMouseState(&gx, &gy);
+    for (auto& [key, record] : mouse_state_map()) {
         // A locked record integrates its position from motion and, with the
         // absolute position, SDL's button mask means nothing: it reads none.
         if (!record.window || record.locked ||
@@ -173,9 +184,10 @@ void input_init() {
 
 void input_update() {
     update_text_catches();
-    read_mouse_records();
+    start_mouse_frame();
     FrameMotion motion;
     pump_events(motion);
+    read_mouse_records();
     apply_motion(motion);
     if (quit_requested()) return;
     int length = 0;

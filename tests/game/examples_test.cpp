@@ -318,15 +318,20 @@ TEST_F(ExampleGame, InputMovesTheBallWhereTheMouseClicks) {
     // The game reads the keys and buttons held at each frame: they stay
     // held until it ends, since a press let go within one frame, however
     // long, would not be seen. The click, read after the arrows, places the
-    // ball in the frame that sees Escape.
+    // ball in the frame that sees Escape. The game is stopped while the
+    // pointer enters, presses and Escape goes down, so that one frame meets
+    // them all, however fast or slow its frames: the press must be seen in
+    // the frame that sees the key after it.
     const GameRun r = run_under_xvfb_driven(R"(
 wait_log "Prompt:"
 find_window input
 xdotool windowfocus --sync "$win"
+kill -STOP $game
 xdotool keydown Right
 xdotool mousemove --window "$win" 151 61
 xdotool mousedown 1
 xdotool keydown Escape
+kill -CONT $game
 wait_game
 )");
     expect_clean_run(r);
