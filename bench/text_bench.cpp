@@ -73,6 +73,29 @@ void BM_Print2000Glyphs_tier(benchmark::State& state) {
 }
 BENCHMARK(BM_Print2000Glyphs_tier)->Arg(0)->Arg(1)->Arg(2);
 
+// 2,000 lower-case letters in each built-in font of small glyphs ("big",
+// "console", "thin": advances of 7, 6 and 4 mostly), at the same places:
+// the strips of the cell kernels fill at other paces than with capitals.
+void BM_Print2000LowerCaseGlyphs(benchmark::State& state) {
+    TextScene& s = scene();
+    const char* const fonts[] = {"big", "console", "thin"};
+    select_font(fonts[state.range(0)]);
+    std::vector<std::u16string> texts;
+    for (const std::u16string& text : s.texts) {
+        std::u16string lower = text;
+        for (char16_t& unit : lower) unit = u'a' + (unit - u'0') % 26;
+        texts.push_back(lower);
+    }
+    for (auto _ : state) {
+        for (int line = 0; line < lines; ++line) print_text(texts[size_t(line)], s.starts[size_t(line)].first,
+                                                            s.starts[size_t(line)].second);
+        benchmark::DoNotOptimize(surface_pixels(s.surfaces.target)[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * lines * per_line);
+    select_font("big");
+}
+BENCHMARK(BM_Print2000LowerCaseGlyphs)->Arg(0)->Arg(1)->Arg(2);
+
 void BM_Sprites2000Cells(benchmark::State& state) {
     TextScene& s = scene();
     set_sheet_grid(8, 8, 0);

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// Which of a cell's words hold its rows: none where the glyph is not drawn
+// by cells, else the low one (rows 0 to 7) or both.
+enum class CellWords : uint8_t { none, low, low_and_high };
+
 // A byte glyph at most 8 pixels wide placed in a cell 8 pixels wide and up
 // to 16 rows high whose top-left corner is the font's smallest x and y
 // offsets of its small glyphs from the pen and the line: one byte a row,
@@ -22,12 +26,12 @@ struct GlyphCell {
     uint8_t low_shift = 0;   // bits of that word before the glyph's
     uint8_t high_byte = 0;   // where the bits of rows 8 on are read, from offset
     uint8_t high_shift = 0;  // and how many bits of that word go before them
-    int8_t x_shift = 0;      // x offset − the smallest x offset, where usable
+    int8_t x_shift = 0;      // x offset − the smallest x offset, where drawn
     int8_t advance = 0;
-    // A glyph that runs draw (see Font in text/fonts.h), within the small
-    // glyphs' bounds, placed at most 56 right of the cell's corner, in a
-    // font whose bits reach 8 bytes.
-    bool usable = false;
+    // Not none for a glyph that runs draw (see Font in text/fonts.h),
+    // within the small glyphs' bounds, placed at most 56 right of the
+    // cell's corner, in a font whose bits reach 8 bytes.
+    CellWords words = CellWords::none;
     bool operator==(const GlyphCell&) const = default;
 };
 

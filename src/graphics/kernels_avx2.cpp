@@ -309,9 +309,18 @@ inline void ink_row_bytes(uint8_t* p, uint64_t mask, uint8_t ink) {
     for (; mask; mask &= mask - 1) p[std::countr_zero(mask)] = ink;
 }
 
-// Which of the four rows in the register hold no ink, a bit each.
-ZELTO_KERNEL_INLINE uint32_t empty_rows(__m256i rows) {
-    return uint32_t(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(rows, _mm256_setzero_si256()))));
+// One row of a strip, unless it has no ink.
+ZELTO_KERNEL_INLINE void ink_strip_row(uint8_t* p, const uint8_t* end, const uint64_t* mask, uint8_t ink,
+                                       __m256i inks) {
+    if (*mask == 0) return;
+    if (p + 64 > end) {
+        ink_row_bytes(p, *mask, ink);
+        return;
+    }
+    __m256i first, second;
+    row_byte_masks(mask, first, second);
+    store32(p, _mm256_blendv_epi8(load32(p), inks, first));
+    store32(p + 32, _mm256_blendv_epi8(load32(p + 32), inks, second));
 }
 
 void ink_strip_avx2(const GlyphCellRun& run, int32_t strip_pen, __m256i rows0, __m256i rows4, __m256i rows8,
@@ -321,34 +330,28 @@ void ink_strip_avx2(const GlyphCellRun& run, int32_t strip_pen, __m256i rows0, _
     _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 4), rows4);
     _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 8), rows8);
     _mm256_store_si256(reinterpret_cast<__m256i*>(masks + 12), rows12);
-    // Rows of capitals or of descenders alone are often empty: found from
-    // the registers, so that each row's mask is read only for its broadcast.
-    const uint32_t empty = empty_rows(rows0) | empty_rows(rows4) << 4 | empty_rows(rows8) << 8 |
-                           empty_rows(rows12) << 12;
     // Locals: the stores may alias anything, the run's fields included.
     const size_t stride = run.stride;
     const uint32_t count = run.rows;
     const uint8_t* const end = run.end;
+    const uint8_t ink = run.ink;
     uint8_t* p = run.pixels + (run.top + strip_pen + run.min_x);
-    for (uint32_t r = 0; r < count; ++r, p += stride) {
-        if ((empty >> r) & 1) continue;
-        if (p + 64 > end) {
-            ink_row_bytes(p, masks[r], run.ink);
-            continue;
-        }
-        __m256i first, second;
-        row_byte_masks(masks + r, first, second);
-        store32(p, _mm256_blendv_epi8(load32(p), inks, first));
-        store32(p + 32, _mm256_blendv_epi8(load32(p + 32), inks, second));
+    // Unrolled, each row has branches of its own: rows of capitals or of
+    // descenders alone are often empty, the same rows strip after strip,
+    // which one branch for every row foresaw poorly.
+#pragma GCC unroll 16
+    for (uint32_t r = 0; r < 16; ++r, p += stride) {
+        if (r >= count) break;
+        ink_strip_row(p, end, masks + r, ink, inks);
     }
 }
 
 // One cell's eight rows (a byte each) spread to two registers of four
 // 64-bit lanes, shifted to their place in the strip and or-ed in.
-ZELTO_KERNEL_INLINE void place_rows(uint64_t rows, __m256i shift, __m256i& first, __m256i& second) {
+ZELTO_KERNEL_INLINE void place_rows(uint64_t rows, __m128i shift, __m256i& first, __m256i& second) {
     const __m128i bytes = _mm_cvtsi64_si128(int64_t(rows));
-    first = _mm256_or_si256(first, _mm256_sllv_epi64(_mm256_cvtepu8_epi64(bytes), shift));
-    second = _mm256_or_si256(second, _mm256_sllv_epi64(_mm256_cvtepu8_epi64(_mm_srli_si128(bytes, 4)), shift));
+    first = _mm256_or_si256(first, _mm256_sll_epi64(_mm256_cvtepu8_epi64(bytes), shift));
+    second = _mm256_or_si256(second, _mm256_sll_epi64(_mm256_cvtepu8_epi64(_mm_srli_si128(bytes, 4)), shift));
 }
 
 size_t ink_glyph_cells_avx2(const GlyphCellRun& run, const char16_t* units, size_t i, size_t end,
@@ -362,11 +365,14 @@ size_t ink_glyph_cells_avx2(const GlyphCellRun& run, const char16_t* units, size
     __m256i rows0 = _mm256_setzero_si256(), rows4 = rows0, rows8 = rows0, rows12 = rows0;
     const size_t start = i;
     int32_t pen = pen_io, strip_pen = pen;
+    // Unrolled: where strips take the same number of glyphs (eight of
+    // "big"'s capitals), the end of a strip falls on the same copy's branch
+    // every time.
+#pragma GCC unroll 8
     for (; i < end; ++i) {
         const char16_t unit = units[i];
         if (unit > 0xFF) break;
         const GlyphCell& cell = cells[unit];
-        if (!cell.usable || pen > last_pen) break;
         int32_t shift = pen - strip_pen + cell.x_shift;
         if (shift > 56) {
             ink_strip_avx2(run, strip_pen, rows0, rows4, rows8, rows12, inks);
@@ -374,17 +380,19 @@ size_t ink_glyph_cells_avx2(const GlyphCellRun& run, const char16_t* units, size
             strip_pen = pen;
             shift = cell.x_shift;
         }
-        uint64_t bitmap;
-        std::memcpy(&bitmap, bits + cell.offset, 8);
-        const __m256i count = _mm256_set1_epi64x(shift);
-        place_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count, rows0, rows4);
-        // Only descenders and tall glyphs reach row 8: a branch costs less
-        // than the work for the rest.
-        if (cell.deposit_high) {
+        const __m128i count = _mm_cvtsi32_si128(shift);
+        // One test for the common glyph: the run's end (a strip just begun
+        // at its glyph stays empty) and the rows past 7 of descenders and
+        // tall glyphs both take the branch.
+        if (cell.words != CellWords::low || pen > last_pen) {
+            if (cell.words != CellWords::low_and_high || pen > last_pen) break;
             uint64_t high_bits;
             std::memcpy(&high_bits, bits + cell.offset + cell.high_byte, 8);
             place_rows(_pdep_u64(high_bits >> cell.high_shift, cell.deposit_high), count, rows8, rows12);
         }
+        uint64_t bitmap;
+        std::memcpy(&bitmap, bits + cell.offset, 8);
+        place_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count, rows0, rows4);
         pen += cell.advance;
     }
     if (i > start) ink_strip_avx2(run, strip_pen, rows0, rows4, rows8, rows12, inks);

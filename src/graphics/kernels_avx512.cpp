@@ -261,9 +261,14 @@ inline void ink_strip(const GlyphCellRun& run, int32_t strip_pen, __m512i low, _
     const uint32_t rows = run.rows;
     uint8_t* p = run.pixels + (run.top + strip_pen + run.min_x);
     // A masked store costs even with an empty mask, and rows of capitals
-    // or of descenders alone are often empty.
-    for (uint32_t r = 0; r < rows; ++r, p += stride)
+    // or of descenders alone are often empty. Unrolled, each row has a
+    // branch of its own: the same rows are empty strip after strip, which
+    // one branch for every row foresaw poorly.
+#pragma GCC unroll 16
+    for (uint32_t r = 0; r < 16; ++r, p += stride) {
+        if (r >= rows) break;
         if (masks[r]) _mm512_mask_storeu_epi8(p, masks[r], inks);
+    }
 }
 
 // One cell's rows (a byte each) spread to the lanes and shifted to their
@@ -282,11 +287,14 @@ size_t ink_glyph_cells_avx512(const GlyphCellRun& run, const char16_t* units, si
     __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
     const size_t start = i;
     int32_t pen = pen_io, strip_pen = pen;
+    // Unrolled: where strips take the same number of glyphs (eight of
+    // "big"'s capitals), the end of a strip falls on the same copy's branch
+    // every time.
+#pragma GCC unroll 8
     for (; i < end; ++i) {
         const char16_t unit = units[i];
         if (unit > 0xFF) break;
         const GlyphCell& cell = cells[unit];
-        if (!cell.usable || pen > last_pen) break;
         int32_t shift = pen - strip_pen + cell.x_shift;
         if (shift > 56) {
             ink_strip(run, strip_pen, low, high, inks);
@@ -294,18 +302,20 @@ size_t ink_glyph_cells_avx512(const GlyphCellRun& run, const char16_t* units, si
             strip_pen = pen;
             shift = cell.x_shift;
         }
-        uint64_t bitmap;
-        std::memcpy(&bitmap, bits + cell.offset, 8);
         const __m128i count = _mm_cvtsi32_si128(shift);
-        low = _mm512_or_si512(low, placed_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count));
-        // Only descenders and tall glyphs reach row 8: a branch costs less
-        // than the work for the rest.
-        if (cell.deposit_high) {
+        // One test for the common glyph: the run's end (a strip just begun
+        // at its glyph stays empty) and the rows past 7 of descenders and
+        // tall glyphs both take the branch.
+        if (cell.words != CellWords::low || pen > last_pen) {
+            if (cell.words != CellWords::low_and_high || pen > last_pen) break;
             uint64_t high_bits;
             std::memcpy(&high_bits, bits + cell.offset + cell.high_byte, 8);
             high = _mm512_or_si512(high,
                                    placed_rows(_pdep_u64(high_bits >> cell.high_shift, cell.deposit_high), count));
         }
+        uint64_t bitmap;
+        std::memcpy(&bitmap, bits + cell.offset, 8);
+        low = _mm512_or_si512(low, placed_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count));
         pen += cell.advance;
     }
     if (i > start) ink_strip(run, strip_pen, low, high, inks);

@@ -80,7 +80,7 @@ inline void key_rows8(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdi
 
 // Whether the kernels in use have a cell kernel.
 inline bool glyph_cells_kernel() { return row_kernels_detail::kernels.ink_glyph_cells != nullptr; }
-// Writes the ink of units[i] on, up to end, while each is a usable cell (see
+// Writes the ink of units[i] on, up to end, while each has a cell (see
 // graphics/glyph_cell.h) and the pen is at most last_pen, moving the pen
 // past them; returns the index of the first unit not drawn. Only where
 // glyph_cells_kernel().

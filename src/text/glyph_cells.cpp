@@ -55,7 +55,7 @@ GlyphCell make_cell(const Font& font, const Glyph& glyph) {
         cell.high_byte = uint8_t(high_read - low_read);
         cell.high_shift = uint8_t(high_start - 8 * high_read);
     }
-    cell.usable = true;
+    cell.words = high_rows > 0 ? CellWords::low_and_high : CellWords::low;
     cell.x_shift = int8_t(x_shift);
     return cell;
 }
@@ -114,10 +114,4 @@ const uint8_t* run_print_tables(const Font& font) {
 #endif
     }
     return font.run_glyph;
-}
-
-bool glyph_cells_available() { return glyph_cells_kernel(); }
-
-size_t ink_glyph_cells(const GlyphCellRun& run, std::u16string_view text, size_t i, int32_t& pen) {
-    return ink_glyph_cells(run, text.data(), i, text.size(), pen);
 }

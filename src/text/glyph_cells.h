@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "graphics/row_kernels.h"
 #include "text/fonts.h"
 
 // Whether the unit is drawn within a run: a glyph of the font's byte table
@@ -19,9 +20,11 @@ const uint8_t* run_print_tables(const Font& font);
 
 // Whether ink_glyph_cells can run here: the kernels in use have a cell
 // kernel.
-bool glyph_cells_available();
-// Writes the ink of the text's units from i on while each is a usable cell
-// and the pen is at most last_pen, moving the pen past them; returns the
-// index of the first unit not drawn. Glyph pixels only: all share the ink,
-// so strips that overlap need no order.
-size_t ink_glyph_cells(const GlyphCellRun& run, std::u16string_view text, size_t i, int32_t& pen);
+inline bool glyph_cells_available() { return glyph_cells_kernel(); }
+// Writes the ink of the text's units from i on while each has a cell (its
+// CellWords not none) and the pen is at most last_pen, moving the pen past
+// them; returns the index of the first unit not drawn. Glyph pixels only:
+// all share the ink, so strips that overlap need no order.
+inline size_t ink_glyph_cells(const GlyphCellRun& run, std::u16string_view text, size_t i, int32_t& pen) {
+    return ink_glyph_cells(run, text.data(), i, text.size(), pen);
+}
