@@ -66,11 +66,20 @@ void ink_under_bits_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows,
         }
 }
 
-// One glyph of ink_under_glyphs: a masked word a row.
+// One glyph of ink_under_glyphs: a masked word a row. The first 8 rows
+// unrolled, each with the branch that ends the glyph there: a font's
+// glyphs are mostly of one height, which one branch for every row foresaw
+// poorly. Rows past 8 are those of narrow glyphs.
 void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
                              uint32_t row_bits, uint8_t ink) {
     const uint64_t inks = 0x0101010101010101ull * ink;
-    for (int32_t r = 0; r < rows; ++r, p += stride, bitmap >>= bits_per_row)
+    int32_t r = 0;
+#pragma GCC unroll 8
+    for (; r < 8; ++r, p += stride, bitmap >>= bits_per_row) {
+        if (r >= rows) return;
+        ink_masked_word(p, bit_byte_masks[bitmap & row_bits], inks);
+    }
+    for (; r < rows; ++r, p += stride, bitmap >>= bits_per_row)
         ink_masked_word(p, bit_byte_masks[bitmap & row_bits], inks);
 }
 
@@ -90,9 +99,16 @@ struct KeyRowsPortable {
     }
 };
 
-// Keyed rows exactly 8 bytes wide, read forwards: one word a row.
+// Keyed rows exactly 8 bytes wide, read forwards: one word a row, a whole
+// cell's 8 rows unrolled.
 void key_rows8_portable(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t rows,
                         uint8_t key) {
+    if (rows == 8) {
+#pragma GCC unroll 8
+        for (int32_t r = 0; r < 8; ++r, dst += dst_stride, src += src_stride)
+            key_word<uint64_t, false, true>(dst, src, 0, key, load_word<uint64_t>(dst));
+        return;
+    }
     for (int32_t r = 0; r < rows; ++r, dst += dst_stride, src += src_stride)
         key_word<uint64_t, false, true>(dst, src, 0, key, load_word<uint64_t>(dst));
 }
