@@ -31,7 +31,7 @@ constexpr KernelTier widest_kernel_tier = KernelTier(kernel_tier_count - 1);
 struct InkGlyph {
     uint8_t* p;
     uint64_t bitmap;
-    uint32_t w, h;
+    uint8_t w, h;
 };
 
 using KeyRowsFn = void (*)(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff_t src_stride, int32_t n,

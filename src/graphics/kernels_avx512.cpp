@@ -170,7 +170,7 @@ void ink_under_glyphs_avx512(const InkGlyph* glyphs, size_t count, size_t stride
             // The low w bits of each of the first h bytes take the bitmap's
             // first w × h bits, row after row.
             words[j] = _pdep_u64(g.bitmap, _bzhi_u64(0x0101010101010101ull * ((1u << g.w) - 1), 8 * g.h));
-            rows = std::max(rows, g.h);
+            rows = std::max(rows, uint32_t(g.h));
         }
         const __m512i spread = _mm512_set_epi64(int64_t(words[7]), int64_t(words[6]), int64_t(words[5]),
                                                 int64_t(words[4]), int64_t(words[3]), int64_t(words[2]),

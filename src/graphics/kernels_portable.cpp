@@ -66,27 +66,37 @@ void ink_under_bits_portable(uint8_t* p, size_t stride, int32_t n, int32_t rows,
         }
 }
 
-// One glyph of ink_under_glyphs: a masked word a row. The first 8 rows
+// bit_byte_masks of a row's low byte for each width w up to 8: only the
+// low w bits count, so a row takes its mask from the bitmap's low byte as
+// it is, with no mask of its own.
+const std::array<std::array<uint64_t, 256>, 9> width_byte_masks = [] {
+    std::array<std::array<uint64_t, 256>, 9> masks{};
+    for (uint32_t w = 0; w <= 8; ++w)
+        for (uint32_t b = 0; b < 256; ++b) masks[w][b] = bit_byte_masks[b & ((1u << w) - 1)];
+    return masks;
+}();
+
+// One glyph of ink_under_glyphs: a masked word a row, each row's mask
+// looked up by the bitmap's low byte in its width's table. The first 8 rows
 // unrolled, each with the branch that ends the glyph there: a font's
 // glyphs are mostly of one height, which one branch for every row foresaw
 // poorly. Rows past 8 are those of narrow glyphs.
-void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap, uint32_t bits_per_row,
-                             uint32_t row_bits, uint8_t ink) {
-    const uint64_t inks = 0x0101010101010101ull * ink;
+inline void ink_under_word_portable(uint8_t* p, size_t stride, int32_t rows, uint64_t bitmap,
+                                    uint32_t bits_per_row, const uint64_t* masks, uint64_t inks) {
     int32_t r = 0;
 #pragma GCC unroll 8
     for (; r < 8; ++r, p += stride, bitmap >>= bits_per_row) {
         if (r >= rows) return;
-        ink_masked_word(p, bit_byte_masks[bitmap & row_bits], inks);
+        ink_masked_word(p, masks[uint8_t(bitmap)], inks);
     }
-    for (; r < rows; ++r, p += stride, bitmap >>= bits_per_row)
-        ink_masked_word(p, bit_byte_masks[bitmap & row_bits], inks);
+    for (; r < rows; ++r, p += stride, bitmap >>= bits_per_row) ink_masked_word(p, masks[uint8_t(bitmap)], inks);
 }
 
 void ink_under_glyphs_portable(const InkGlyph* glyphs, size_t count, size_t stride, uint8_t ink) {
+    const uint64_t inks = 0x0101010101010101ull * ink;
     for (size_t k = 0; k < count; ++k) {
         const InkGlyph& g = glyphs[k];
-        ink_under_word_portable(g.p, stride, int32_t(g.h), g.bitmap, g.w, (1u << g.w) - 1, ink);
+        ink_under_word_portable(g.p, stride, int32_t(g.h), g.bitmap, g.w, width_byte_masks[g.w].data(), inks);
     }
 }
 

@@ -166,11 +166,61 @@ struct RunGeometry {
     // before `below`.
     int32_t above, below;
     int32_t line;
+    ptrdiff_t line_start;  // the pixels' offset of the line's row (maybe outside them)
 };
 
 // Whether a unit is a small byte glyph of the font that no print symbol
 // claims.
 inline bool small_unit(const uint8_t* run, char16_t unit) { return unit < 256 && run[unit]; }
+
+// Where gather_trusted_glyphs stopped.
+struct TrustedGlyphs {
+    const char16_t* next;  // the unit after the glyphs gathered
+    ptrdiff_t place;       // the pen past them, as line_start + pen
+};
+
+// Gathers the small glyphs from units on into the batch (out), up to end,
+// from a pen that needs no test of its own (see plain_glyph_run): a forward
+// font's pen only grows, so it stays trusted until it passes last_pen
+// (which the clip's right edge bounds, so the pen stays far from the
+// clamp). The loop of most lines' glyphs: it tests nothing else, and as a
+// function of its own it keeps all it reads in registers. A glyph whose
+// word would end past the font's bits is read from the font's last word.
+__attribute__((noinline)) TrustedGlyphs gather_trusted_glyphs(const RunGeometry& g, const char16_t* units,
+                                                             const char16_t* end, int32_t pen, int32_t last_pen,
+                                                             InkGlyph* out) {
+    const Glyph* const glyphs = g.glyphs;
+    const uint8_t* const bits = g.bits;
+    const int64_t last_word = int64_t(g.bits_end) - 8;
+    const uint8_t* const run = g.run;
+    const ptrdiff_t stride = ptrdiff_t(g.stride);
+    uint8_t* const pixels = g.pixels;
+    // The pen as its place among the pixels, on the line's row.
+    ptrdiff_t place = g.line_start + pen;
+    const ptrdiff_t last_place = g.line_start + last_pen;
+    const char16_t* unit = units;
+    for (; unit != end && place <= last_place; ++unit, ++out) {
+        if (!small_unit(run, *unit)) break;
+        const Glyph& glyph = glyphs[*unit];
+        uint64_t bitmap;
+        if (int64_t(glyph.offset) <= last_word) [[likely]] {
+            std::memcpy(&bitmap, bits + glyph.offset, 8);
+        } else {
+            // The font's last word, its bits from the glyph's on (a font
+            // of fewer than 8 bytes of bits has none: gather_glyphs reads
+            // its glyphs byte by byte).
+            if (last_word < 0) break;
+            std::memcpy(&bitmap, bits + last_word, 8);
+            bitmap >>= 8 * (glyph.offset - last_word);
+        }
+        out->p = pixels + (place + glyph.x_offset + glyph.y_offset * stride);
+        out->bitmap = bitmap;
+        out->w = glyph.w;
+        out->h = glyph.h;
+        place += glyph.advance;
+    }
+    return {unit, place};
+}
 
 // Gathers the small glyphs of the text from i on into the batch, up to its
 // size, while each is wholly inside the clip with a word of room on its
@@ -245,6 +295,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     geometry.above = s.clip_y0 - line;
     geometry.below = s.clip_y1 + 1 - line;
     geometry.line = line;
+    geometry.line_start = ptrdiff_t(line) * ptrdiff_t(geometry.stride);
     const uint8_t ink = s.palette_map[s.color1];
     // Where no glyph needs its own test: the pens from first_pen to
     // last_pen, on a line whose rows hold them all (worked out in 64 bits:
@@ -283,8 +334,20 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
                 continue;
             }
         }
-        const size_t batched = gather_glyphs<clamped>(geometry, text, i, pen, rows_inside, first_pen, last_pen, batch,
-                                                      std::size(batch));
+        // From a trusted pen, the loop without tests; a glyph the cells
+        // stopped at is one they do not take, left to gather_glyphs.
+        size_t batched = 0;
+        if (inside && !cells && small_unit(geometry.run, text[i])) {
+            const char16_t* const units = text.data() + i;
+            const size_t most = std::min(text.size() - i, std::size(batch));
+            const TrustedGlyphs trusted = gather_trusted_glyphs(geometry, units, units + most, pen, last_pen, batch);
+            batched = size_t(trusted.next - units);
+            i += batched;
+            pen = int32_t(trusted.place - geometry.line_start);
+        }
+        if (batched == 0)
+            batched = gather_glyphs<clamped>(geometry, text, i, pen, rows_inside, first_pen, last_pen, batch,
+                                             std::size(batch));
         ink_under_glyphs(batch, batched, geometry.stride, ink);
         // Whatever stopped the gathering, the next one looks again.
         if (batched > 0) continue;

@@ -237,7 +237,7 @@ TEST(RowKernels, InkUnderGlyphsInLinesMatchesTheModel) {
                 h = 9 + rng() % (64 / w - 8);
             }
             if (at % stride + 8 > stride || at / stride + h > rows) break;
-            glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), w, h});
+            glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), uint8_t(w), uint8_t(h)});
             // The next glyph: 8 to the right, or out of step now and then.
             at += shape == 1 ? 8 + rng() % 3 - 1 : shape == 2 ? stride : 8;
         }
@@ -283,7 +283,7 @@ TEST(RowKernels, InkUnderGlyphsMatchesTheModel) {
         for (int k = int(rng() % 6); k > 0; --k) {
             const uint32_t w = 1 + rng() % 8, h = 1 + rng() % std::min<uint32_t>(8, 64 / w);
             const size_t at = size_t(rng() % uint32_t(rows - int(h) + 1)) * stride + rng() % (stride - 8 + 1);
-            glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), w, h});
+            glyphs.push_back({target + at, uint64_t(rng()) << 32 | rng(), uint8_t(w), uint8_t(h)});
         }
     });
 }
