@@ -54,7 +54,6 @@ pairs=(
     "BM_ink_under_bits_2000_20x24_tier/1|BM_ink_under_bits_2000_20x24_tier/2|0.77"
     "BM_ink_under_bits_2000_20x24_tier/0|BM_ink_under_bits_2000_20x24_tier/1|0.77"
     "BM_Print2000Glyphs_tier/1|BM_Print2000Glyphs_tier/2|0.77"
-    "BM_Print2000Glyphs_tier/0|BM_Print2000Glyphs_tier/1|0.77"
     "BM_ink_under_glyphs_2000_7x7_tier/0|BM_ink_under_glyphs_2000_7x7_tier/1|0.77"
     "BM_lookup_bytes_480x270_tier/1|BM_lookup_bytes_480x270_tier/2|0.77"
     "BM_lookup_bytes_480x270_tier/0|BM_lookup_bytes_480x270_tier/1|0.77"

@@ -283,24 +283,38 @@ void key_rows8_avx2(uint8_t* dst, size_t dst_stride, const uint8_t* src, ptrdiff
 }
 
 // Cells of glyphs up to 8 pixels wide (see GlyphCell) a strip at a time,
-// as kernels_avx512.cpp writes them: a strip takes the glyphs whose cells
-// begin at most 56 pixels right of its start, each cell made from the
-// glyph's bits with one pdep (two for cells over 8 rows), its row bytes
-// spread one to a 64-bit lane (four rows to a register), shifted to the
-// glyph's place and or-ed into the strip's rows. AVX2 has no masked byte
-// store: a finished strip's row turns each 32 bits of its mask into 32
-// bytes of mask and blends the ink into the target's bytes under them, 32
-// at a time, writing the others back as they were (never past the end of
-// the target: a half that would goes byte by byte).
+// for the AVX-512 tier too (its own, writing strips with masked stores,
+// were not 1.3 times as fast as these). A strip takes the glyphs whose
+// cells begin at most 56 pixels right of its start, so that every cell
+// row, shifted to its place, stays inside one 64-bit word; each cell is
+// made from the glyph's bits with one pdep (two for cells over 8 rows),
+// its row bytes spread one to a 64-bit lane (four rows to a register),
+// shifted to the glyph's place and or-ed into the strip's rows. AVX2 has
+// no masked byte store: a finished strip's row turns each 32 bits of its
+// mask into 32 bytes of mask and blends the ink into the target's bytes
+// under them, 32 at a time, writing the others back as they were (never
+// past the end of the target: a row that would goes byte by byte).
+
+// What turns a row's mask into bytes of mask: which byte of it each byte
+// of the first and the second 32 takes, and which bit of that byte.
+struct ByteMaskSteps {
+    __m256i first_bytes = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3,
+                                           3, 3, 3, 3, 3, 3, 3);
+    __m256i second_bytes = _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6,
+                                            7, 7, 7, 7, 7, 7, 7, 7);
+    __m256i select = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
+};
 
 // Bytes of mask from bits 0 to 31 and 32 to 63 of a row's mask, from one
 // broadcast of it straight from memory (from a register it would take two
 // more steps on the port the shuffles need).
-ZELTO_KERNEL_INLINE void row_byte_masks(const uint64_t* mask, __m256i& first, __m256i& second) {
+ZELTO_KERNEL_INLINE void row_byte_masks(const uint64_t* mask, const ByteMaskSteps& steps, __m256i& first,
+                                        __m256i& second) {
     const __m256i all = _mm256_broadcastq_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask)));
-    const __m256i select = _mm256_set1_epi64x(int64_t(0x8040201008040201ull));
-    first = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3)), select), select);
-    second = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, _mm256_setr_epi8(4, 4, 4, 4, 4, 4, 4, 4, 5, 5, 5, 5, 5, 5, 5, 5, 6, 6, 6, 6, 6, 6, 6, 6, 7, 7, 7, 7, 7, 7, 7, 7)), select), select);
+    first = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, steps.first_bytes), steps.select),
+                              steps.select);
+    second = _mm256_cmpeq_epi8(_mm256_and_si256(_mm256_shuffle_epi8(all, steps.second_bytes), steps.select),
+                               steps.select);
 }
 
 // The ink of one byte per set bit, for a row that ends too near the end of
@@ -311,14 +325,14 @@ inline void ink_row_bytes(uint8_t* p, uint64_t mask, uint8_t ink) {
 
 // One row of a strip, unless it has no ink.
 ZELTO_KERNEL_INLINE void ink_strip_row(uint8_t* p, const uint8_t* end, const uint64_t* mask, uint8_t ink,
-                                       __m256i inks) {
+                                       __m256i inks, const ByteMaskSteps& steps) {
     if (*mask == 0) return;
     if (p + 64 > end) {
         ink_row_bytes(p, *mask, ink);
         return;
     }
     __m256i first, second;
-    row_byte_masks(mask, first, second);
+    row_byte_masks(mask, steps, first, second);
     store32(p, _mm256_blendv_epi8(load32(p), inks, first));
     store32(p + 32, _mm256_blendv_epi8(load32(p + 32), inks, second));
 }
@@ -336,13 +350,17 @@ void ink_strip_avx2(const GlyphCellRun& run, int32_t strip_pen, __m256i rows0, _
     const uint8_t* const end = run.end;
     const uint8_t ink = run.ink;
     uint8_t* p = run.pixels + (run.top + strip_pen + run.min_x);
+    ByteMaskSteps steps;
+    // Made once here, in registers: as constants the compiler would make
+    // them again in each row that uses them.
+    asm("" : "+x"(steps.first_bytes), "+x"(steps.second_bytes), "+x"(steps.select));
     // Unrolled, each row has branches of its own: rows of capitals or of
     // descenders alone are often empty, the same rows strip after strip,
     // which one branch for every row foresaw poorly.
 #pragma GCC unroll 16
     for (uint32_t r = 0; r < 16; ++r, p += stride) {
         if (r >= count) break;
-        ink_strip_row(p, end, masks + r, ink, inks);
+        ink_strip_row(p, end, masks + r, ink, inks, steps);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "graphics/kernel_words.h"
 
@@ -241,88 +240,6 @@ struct KeyRowsAvx512 {
     }
 };
 
-// Cells of glyphs up to 8 pixels wide (see GlyphCell) a strip at a time. A
-// strip starts at a pen and takes the following glyphs while each one's
-// cell begins at most 56 pixels right of the strip's start, so that every
-// cell row, shifted to its place, stays inside one 64-bit word. A cell is
-// made from the glyph's bits with one pdep (two for cells over 8 rows), its
-// bytes spread one to a 64-bit lane, shifted by the glyph's place and
-// or-ed into the strip's rows; a finished strip is one masked store per
-// row. Nothing is read from the target, and per glyph the loop does no
-// more than that.
-
-inline void ink_strip(const GlyphCellRun& run, int32_t strip_pen, __m512i low, __m512i high,
-                      __m512i inks) {
-    alignas(64) uint64_t masks[16];
-    _mm512_store_si512(masks, low);
-    _mm512_store_si512(masks + 8, high);
-    // Locals: the stores may alias anything, the run's fields included.
-    const size_t stride = run.stride;
-    const uint32_t rows = run.rows;
-    uint8_t* p = run.pixels + (run.top + strip_pen + run.min_x);
-    // A masked store costs even with an empty mask, and rows of capitals
-    // or of descenders alone are often empty. Unrolled, each row has a
-    // branch of its own: the same rows are empty strip after strip, which
-    // one branch for every row foresaw poorly.
-#pragma GCC unroll 16
-    for (uint32_t r = 0; r < 16; ++r, p += stride) {
-        if (r >= rows) break;
-        if (masks[r]) _mm512_mask_storeu_epi8(p, masks[r], inks);
-    }
-}
-
-// One cell's rows (a byte each) spread to the lanes and shifted to their
-// place in the strip. (The zero-masking forms: GCC 12 warns of the plain
-// ones' undefined source.)
-inline __m512i placed_rows(uint64_t rows, __m128i shift) {
-    return _mm512_maskz_sll_epi64(0xFF, _mm512_maskz_cvtepu8_epi64(0xFF, _mm_cvtsi64_si128(int64_t(rows))), shift);
-}
-
-size_t ink_glyph_cells_avx512(const GlyphCellRun& run, const char16_t* units, size_t i, size_t end,
-                              int32_t& pen_io) {
-    const GlyphCell* const cells = run.cells;
-    const uint8_t* const bits = run.bits;
-    const int32_t last_pen = run.last_pen;
-    const __m512i inks = _mm512_set1_epi8(char(run.ink));
-    __m512i low = _mm512_setzero_si512(), high = _mm512_setzero_si512();
-    const size_t start = i;
-    int32_t pen = pen_io, strip_pen = pen;
-    // Unrolled: where strips take the same number of glyphs (eight of
-    // "big"'s capitals), the end of a strip falls on the same copy's branch
-    // every time.
-#pragma GCC unroll 8
-    for (; i < end; ++i) {
-        const char16_t unit = units[i];
-        if (unit > 0xFF) break;
-        const GlyphCell& cell = cells[unit];
-        int32_t shift = pen - strip_pen + cell.x_shift;
-        if (shift > 56) {
-            ink_strip(run, strip_pen, low, high, inks);
-            low = high = _mm512_setzero_si512();
-            strip_pen = pen;
-            shift = cell.x_shift;
-        }
-        const __m128i count = _mm_cvtsi32_si128(shift);
-        // One test for the common glyph: the run's end (a strip just begun
-        // at its glyph stays empty) and the rows past 7 of descenders and
-        // tall glyphs both take the branch.
-        if (cell.words != CellWords::low || pen > last_pen) {
-            if (cell.words != CellWords::low_and_high || pen > last_pen) break;
-            uint64_t high_bits;
-            std::memcpy(&high_bits, bits + cell.offset + cell.high_byte, 8);
-            high = _mm512_or_si512(high,
-                                   placed_rows(_pdep_u64(high_bits >> cell.high_shift, cell.deposit_high), count));
-        }
-        uint64_t bitmap;
-        std::memcpy(&bitmap, bits + cell.offset, 8);
-        low = _mm512_or_si512(low, placed_rows(_pdep_u64(bitmap >> cell.low_shift, cell.deposit_low), count));
-        pen += cell.advance;
-    }
-    if (i > start) ink_strip(run, strip_pen, low, high, inks);
-    pen_io = pen;
-    return i;
-}
-
 }  // namespace
 
 // key_rows_narrow stays the narrower tier's.
@@ -334,7 +251,6 @@ KernelTable avx512_kernels(const KernelTable& narrower) {
     t.ink_under_bits = ink_under_bits_avx512;
     t.ink_under_glyphs = ink_under_glyphs_avx512;
     t.key_rows = key_rows_forms<KeyRowsAvx512>();
-    t.ink_glyph_cells = ink_glyph_cells_avx512;
     return t;
 }
 
