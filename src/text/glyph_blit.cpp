@@ -224,18 +224,16 @@ __attribute__((noinline)) TrustedGlyphs gather_trusted_glyphs(const RunGeometry&
 
 // Gathers the small glyphs of the text from i on into the batch, up to its
 // size, while each is wholly inside the clip with a word of room on its
-// right and the pen has not passed the clip. A glyph from a pen between
-// first_pen and last_pen on a line whose rows hold every small glyph of the
-// font (rows_inside) is inside without a test of its own; the others are
-// tested one by one. A bitmap is read as one whole word where that word
+// right and the pen has not passed the clip, each tested on its own: the
+// glyphs near the clip's edges and those the other loops leave (see
+// gather_trusted_glyphs). A bitmap is read as one whole word where that word
 // ends within the font's bits (the row kernels use no bit past a glyph's
 // own), else byte by byte. Returns how many; i and the pen move past them.
 // What the loop reads is held in locals, so that all of it stays in
 // registers.
 template <bool clamped>
 __attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, std::u16string_view text, size_t& i_io,
-                                               int32_t& pen_io, bool rows_inside, int64_t first_pen,
-                                               int32_t last_pen, InkGlyph* batch, size_t capacity) {
+                                               int32_t& pen_io, InkGlyph* batch, size_t capacity) {
     const Glyph* const glyphs = g.glyphs;
     const uint8_t* const bits = g.bits;
     const int64_t last_word = int64_t(g.bits_end) - 8;
@@ -254,9 +252,8 @@ __attribute__((noinline)) size_t gather_glyphs(const RunGeometry& g, std::u16str
         if (!small_unit(run, unit)) break;
         const Glyph& glyph = glyphs[unit];
         const int32_t gx = pen + glyph.x_offset;
-        const bool trusted = rows_inside && pen >= first_pen && pen <= last_pen;
-        if (!trusted && !(gx >= clip_x0 && gx <= last_x && glyph.y_offset >= above &&
-                          glyph.y_offset + int32_t(glyph.h) <= below))
+        if (!(gx >= clip_x0 && gx <= last_x && glyph.y_offset >= above &&
+              glyph.y_offset + int32_t(glyph.h) <= below))
             break;
         // Field by field, each straight from the record: nothing held over.
         InkGlyph& ink_glyph = *out++;
@@ -307,7 +304,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
     const int32_t last_pen = int32_t(std::min<int64_t>(int64_t(geometry.last_x) - bounds.max_x, geometry.clip_x1));
     // Where the kernels have a cell kernel, the glyphs between those pens go
     // by cells.
-    const bool cells = font.cell_rows > 0 && glyph_cells_available();
+    const bool cells = font.cell_rows > 0 && glyph_cells_kernel();
     GlyphCellRun cell_run;
     if (cells) {
         cell_run.cells = font.run_cells;
@@ -346,8 +343,7 @@ size_t plain_glyph_run(std::u16string_view text, size_t i, int32_t& pen_out, int
             pen = int32_t(trusted.place - geometry.line_start);
         }
         if (batched == 0)
-            batched = gather_glyphs<clamped>(geometry, text, i, pen, rows_inside, first_pen, last_pen, batch,
-                                             std::size(batch));
+            batched = gather_glyphs<clamped>(geometry, text, i, pen, batch, std::size(batch));
         ink_under_glyphs(batch, batched, geometry.stride, ink);
         // Whatever stopped the gathering, the next one looks again.
         if (batched > 0) continue;

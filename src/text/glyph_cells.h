@@ -18,13 +18,11 @@ bool run_unit(const Font& font, char16_t unit);
 // Font; this is the one place that writes them) and returns run_glyph.
 const uint8_t* run_print_tables(const Font& font);
 
-// Whether ink_glyph_cells can run here: the kernels in use have a cell
-// kernel.
-inline bool glyph_cells_available() { return glyph_cells_kernel(); }
 // Writes the ink of the text's units from i on while each has a cell (its
 // CellWords not none) and the pen is at most last_pen, moving the pen past
-// them; returns the index of the first unit not drawn. Glyph pixels only:
-// all share the ink, so strips that overlap need no order.
+// them; returns the index of the first unit not drawn. Only where
+// glyph_cells_kernel(). Glyph pixels only: all share the ink, so strips
+// that overlap need no order.
 inline size_t ink_glyph_cells(const GlyphCellRun& run, std::u16string_view text, size_t i, int32_t& pen) {
     return ink_glyph_cells(run, text.data(), i, text.size(), pen);
 }
